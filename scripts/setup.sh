@@ -13,6 +13,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libssl-dev zlib1g-dev libicu-dev libasio-dev nlohmann-json3-dev libfmt-dev
+  qt6-base-dev
   locales pngcheck
 )
 
