@@ -34,6 +34,8 @@ function(rivok_module_tests module)
   target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${exe} PRIVATE ${module} ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${exe} PRIVATE RIVOK_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${module}/data")
+  # Test-only hooks (simulation switches) refuse to compile without this.
+  target_compile_definitions(${exe} PRIVATE RIVOK_TEST_BUILD=1)
   rivok_target_options(${exe})
   gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
 endfunction()
