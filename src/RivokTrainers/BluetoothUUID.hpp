@@ -12,26 +12,26 @@ namespace rivok {
 // its 128-bit long form are different texts, hence different values: the
 // Bluetooth backend shortens base identifiers where they enter the system.
 class BluetoothUUID {
-public:
-    BluetoothUUID() = default;
-    explicit BluetoothUUID(std::string_view text);
-    BluetoothUUID(const char* text) : BluetoothUUID(std::string_view(text)) {}
+ public:
+  BluetoothUUID() = default;
+  explicit BluetoothUUID(std::string_view text);
+  BluetoothUUID(const char* text) : BluetoothUUID(std::string_view(text)) {}
 
-    const std::string& uuidString() const { return uuidString_; }
-    const std::string& description() const { return uuidString_; }
+  const std::string& uuidString() const { return uuidString_; }
+  const std::string& description() const { return uuidString_; }
 
-    friend bool operator==(const BluetoothUUID&, const BluetoothUUID&) = default;
-    friend auto operator<=>(const BluetoothUUID&, const BluetoothUUID&) = default;
+  friend bool operator==(const BluetoothUUID&, const BluetoothUUID&) = default;
+  friend auto operator<=>(const BluetoothUUID&, const BluetoothUUID&) = default;
 
-private:
-    std::string uuidString_;
+ private:
+  std::string uuidString_;
 };
 
-} // namespace rivok
+}  // namespace rivok
 
 template <>
 struct std::hash<rivok::BluetoothUUID> {
-    std::size_t operator()(const rivok::BluetoothUUID& uuid) const noexcept {
-        return std::hash<std::string>{}(uuid.uuidString());
-    }
+  std::size_t operator()(const rivok::BluetoothUUID& uuid) const noexcept {
+    return std::hash<std::string>{}(uuid.uuidString());
+  }
 };
