@@ -11,6 +11,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -21,10 +23,21 @@
 #include "RivokCore/Maps/MapRoute.hpp"
 #include "RivokPlatform/Bytes/Bytes.hpp"
 #include "RivokPlatform/Json/JSONValue.hpp"
+#include "RivokPlatform/Math/Double2.hpp"
 
 namespace rivok {
 
 class JSONFields;
+struct Leg;
+struct MapCastRider;
+struct MapSkin;
+struct MapTheme;
+struct RouteDesign;
+
+/// A biome's name in map files ("coast", "village", ...): its case name.
+std::string_view fileName(Biome biome);
+/// The biome whose file name is exactly `name` (letter case counts), or nothing.
+std::optional<Biome> biomeFromFileName(std::string_view name);
 
 /// The map description "map.json" as a value.
 struct MapFile {
@@ -89,6 +102,55 @@ struct MapFile {
   /// Appends one warning per key of `fields` that no reader asked for, at the
   /// key's path, in ascending key order. Call once, after the object's last field.
   static void unknown(const JSONFields& fields, std::vector<MapIssue>& issues);
+
+  // ---- ride designs ----
+
+  /// Where a map comes from: a pack of the built-in catalogue, or a map the
+  /// rider added, whose content hash names its designs.
+  struct Origin {
+    struct BuiltIn {
+      std::string pack;
+      bool operator==(const BuiltIn&) const = default;
+    };
+    struct Added {
+      Data contentHash;
+      bool operator==(const Added&) const = default;
+    };
+    std::variant<BuiltIn, Added> source;
+
+    static Origin builtIn(std::string pack) { return {BuiltIn{std::move(pack)}}; }
+    static Origin added(Data contentHash) { return {Added{std::move(contentHash)}}; }
+    bool operator==(const Origin&) const = default;
+  };
+
+  /// One design per route, in route order. A route without scenery takes the
+  /// biomes of the regions it passes. An added map's designs are named by
+  /// designID, have index 0 and no dataFile, and carry the world's terrain;
+  /// a built-in map's designs keep the route ids and read the pack's data.
+  std::vector<RouteDesign> rideDesigns(const Origin& origin, const std::optional<MapTheme>& theme,
+                                       const std::vector<MapSkin>& skins,
+                                       const std::vector<MapCastRider>& cast) const;
+  /// One plain design per route (RouteDesign::fromMap), named by designID
+  /// when a content hash is given, else by the route's id.
+  std::vector<RouteDesign> designs(const std::optional<Data>& contentHash) const;
+  /// The route id, "@" and the first 6 bytes of the content hash in
+  /// lower-case hexadecimal (the whole hash when it is shorter).
+  static std::string designID(std::string_view route, ByteView contentHash);
+  /// Whether a unit point lies in the box or less than 3 % outside it.
+  static bool inSight(Double2 unit);
+  /// A route's scenery from the world's regions: at most three biome names,
+  /// heaviest first, each holding at least 15 % of the weight.
+  static std::vector<std::string> regionScenery(const World& world, const Route& route);
+
+  /// A design leg as a map leg.
+  static MapLeg mapLeg(const rivok::Leg& leg);
+  /// A map leg as a design leg; nothing for a kind other than "road" or "sprint".
+  static std::optional<rivok::Leg> designLeg(const MapLeg& leg);
+
+  /// The nodes and roads of an island network text (MapIsland::networkJSON,
+  /// or any text of its shape); `name` begins every error path. Throws
+  /// JSONParseError or MapDecodeError.
+  static MapNetwork network(ByteView roadsJSON, std::string_view name);
 
   bool operator==(const MapFile&) const = default;
 };

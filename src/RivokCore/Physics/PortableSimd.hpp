@@ -52,7 +52,7 @@ concept Vector3 = Vector<V> && Lanes<V>::count == 3;
 template <Vector V>
 using ScalarOf = typename Lanes<V>::Scalar;
 
-namespace detail {
+namespace simd_detail {
 
 inline float fusedMultiplyAdd(float a, float b, float c) { return std::fmaf(a, b, c); }
 inline double fusedMultiplyAdd(double a, double b, double c) { return std::fma(a, b, c); }
@@ -80,7 +80,7 @@ V scale(V v, ScalarOf<V> s) {
   }
 }
 
-}  // namespace detail
+}  // namespace simd_detail
 
 // Scalars.
 
@@ -127,27 +127,27 @@ ScalarOf<V> length(V v) {
 
 template <Vector V>
 ScalarOf<V> distance(V a, V b) {
-  return length(detail::subtract(a, b));
+  return length(simd_detail::subtract(a, b));
 }
 
 template <Vector V>
 ScalarOf<V> distanceSquared(V a, V b) {
-  const V d = detail::subtract(a, b);
+  const V d = simd_detail::subtract(a, b);
   return dot(d, d);
 }
 
 /// (0, 0, fma(a.x, b.y, −(a.y·b.x))).
 inline Float3 cross(Float2 a, Float2 b) {
-  return {0.0f, 0.0f, detail::fusedMultiplyAdd(a.x, b.y, -(a.y * b.x))};
+  return {0.0f, 0.0f, simd_detail::fusedMultiplyAdd(a.x, b.y, -(a.y * b.x))};
 }
 inline Double3 cross(Double2 a, Double2 b) {
-  return {0.0, 0.0, detail::fusedMultiplyAdd(a.x, b.y, -(a.y * b.x))};
+  return {0.0, 0.0, simd_detail::fusedMultiplyAdd(a.x, b.y, -(a.y * b.x))};
 }
 
 /// Each lane fma(a.p, b.q, −(a.q·b.p)).
 template <Vector3 V>
 V cross(V a, V b) {
-  using detail::fusedMultiplyAdd;
+  using simd_detail::fusedMultiplyAdd;
   return {fusedMultiplyAdd(a.y, b.z, -(a.z * b.y)), fusedMultiplyAdd(a.z, b.x, -(a.x * b.z)),
           fusedMultiplyAdd(a.x, b.y, -(a.y * b.x))};
 }
@@ -155,7 +155,7 @@ V cross(V a, V b) {
 /// fma(t, b − a, a) per lane.
 template <Vector V>
 V mix(V a, V b, V t) {
-  using detail::fusedMultiplyAdd;
+  using simd_detail::fusedMultiplyAdd;
   if constexpr (Lanes<V>::count == 2) {
     return {fusedMultiplyAdd(t.x, b.x - a.x, a.x), fusedMultiplyAdd(t.y, b.y - a.y, a.y)};
   } else {
@@ -169,20 +169,20 @@ template <Vector V>
 V normalize(V v) {
   const ScalarOf<V> s = dot(v, v);
   if constexpr (std::is_same_v<ScalarOf<V>, double>) {
-    return detail::scale(v, 1 / std::sqrt(s));
+    return simd_detail::scale(v, 1 / std::sqrt(s));
   } else {
-    return detail::scale(v, rsqrt(s));
+    return simd_detail::scale(v, rsqrt(s));
   }
 }
 
 /// Lane-wise minNumber / maxNumber.
 template <Vector V>
 V min(V a, V b) {
-  return detail::lanewise(a, b, [](auto p, auto q) { return minNumber(p, q); });
+  return simd_detail::lanewise(a, b, [](auto p, auto q) { return minNumber(p, q); });
 }
 template <Vector V>
 V max(V a, V b) {
-  return detail::lanewise(a, b, [](auto p, auto q) { return maxNumber(p, q); });
+  return simd_detail::lanewise(a, b, [](auto p, auto q) { return maxNumber(p, q); });
 }
 
 /// Single-precision two lanes: a NaN lane is ignored. Double-precision two

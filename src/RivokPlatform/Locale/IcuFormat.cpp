@@ -11,6 +11,7 @@
 
 #include <unicode/calendar.h>
 #include <unicode/datefmt.h>
+#include <unicode/listformatter.h>
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
 #include <unicode/reldatefmt.h>
@@ -346,6 +347,22 @@ void setDefaultTimeZoneId(const std::string& timeZoneId) {
   icu::TimeZone* zone = timeZoneId.empty() ? icu::TimeZone::detectHostTimeZone()
                                            : icu::TimeZone::createTimeZone(unicode(timeZoneId));
   icu::TimeZone::adoptDefault(zone);
+}
+
+std::optional<std::string> formatList(const std::vector<std::string>& items, const std::string& localeId) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::ListFormatter> formatter(icu::ListFormatter::createInstance(
+      icu::Locale::createCanonical(localeId.c_str()), ULISTFMT_TYPE_AND, ULISTFMT_WIDTH_WIDE, status));
+  if (U_FAILURE(status) || !formatter) return std::nullopt;
+  std::vector<icu::UnicodeString> strings;
+  strings.reserve(items.size());
+  for (const std::string& item : items) strings.push_back(icu::UnicodeString::fromUTF8(item));
+  icu::UnicodeString joined;
+  formatter->format(strings.data(), static_cast<int32_t>(strings.size()), joined, status);
+  if (U_FAILURE(status)) return std::nullopt;
+  std::string out;
+  joined.toUTF8String(out);
+  return out;
 }
 
 }  // namespace rivok

@@ -13,8 +13,10 @@
 // formats. All functions may be called from any thread.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "RivokPlatform/Time/Date.hpp"
 
@@ -72,6 +74,10 @@ std::string formatRelativeDate(Date date, Date now, const std::string& localeId,
 
 /// ICU's default locale id, which an empty locale id stands for.
 std::string deviceLocaleId();
+
+/// The locale's "a, b and c" (conjunction, wide); nothing when ICU cannot
+/// make a list formatter for the locale.
+std::optional<std::string> formatList(const std::vector<std::string>& items, const std::string& localeId);
 
 /// The IANA id of the zone an empty time zone id stands for.
 std::string defaultTimeZoneId();

@@ -58,6 +58,15 @@ std::string lowercased(std::string_view text, const std::string& localeId) {
   return out;
 }
 
+std::string uppercased(std::string_view text, const std::string& localeId) {
+  icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+  unicode.toUpper(makeLocale(localeId));
+  std::string out;
+  unicode.toUTF8String(out);
+  return out;
+}
+
 bool isUnicodeWhiteSpace(char32_t scalar) {
   return scalar <= 0x10FFFF && u_isUWhiteSpace(static_cast<UChar32>(scalar));
 }
@@ -116,6 +125,24 @@ std::size_t graphemeCount(std::string_view utf8) {
   breaks->first();
   while (breaks->next() != icu::BreakIterator::DONE) ++count;
   return count;
+}
+
+std::string graphemePrefix(std::string_view utf8, std::size_t count) {
+  const icu::UnicodeString unicode =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::BreakIterator> breaks(
+      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  int32_t end = unicode.length();
+  if (U_SUCCESS(status) && breaks) {
+    breaks->setText(unicode);
+    int32_t position = breaks->first();
+    for (std::size_t i = 0; i < count && position != icu::BreakIterator::DONE; ++i) position = breaks->next();
+    if (position != icu::BreakIterator::DONE) end = position;
+  }
+  std::string out;
+  unicode.tempSubString(0, end).toUTF8String(out);
+  return out;
 }
 
 }  // namespace rivok

@@ -45,6 +45,10 @@ bool isAvailableLocaleIdentifier(std::string_view identifier);
 /// (Turkish maps I to dotless ı). Invalid UTF-8 sequences become U+FFFD.
 std::string lowercased(std::string_view text, const std::string& localeId);
 
+/// `text` (UTF-8) upper-cased by the rules of the locale `localeId`, with
+/// full mappings ("ß" becomes "SS"); an empty `localeId` is the root locale.
+std::string uppercased(std::string_view text, const std::string& localeId);
+
 /// The Unicode White_Space property.
 bool isUnicodeWhiteSpace(char32_t scalar);
 
@@ -77,5 +81,9 @@ std::string icuOrdinal(std::int64_t n, const std::string& localeId);
 /// clusters, so "e" and a combining accent count once). Invalid UTF-8 counts
 /// each bad sequence as one character.
 std::size_t graphemeCount(std::string_view utf8);
+
+/// The first `count` characters (extended grapheme clusters) of UTF-8 text,
+/// so a shortened quote never splits a character.
+std::string graphemePrefix(std::string_view utf8, std::size_t count);
 
 }  // namespace rivok

@@ -16,7 +16,7 @@ namespace rivok {
 template <class T>
 concept CastInteger = std::integral<T> && !std::same_as<std::remove_cv_t<T>, bool>;
 
-namespace detail {
+namespace numeric_detail {
 
 // 2^digits of T: the first value above T's maximum. Exact as a double (a power
 // of two), unlike double(max), which rounds up to it for 64-bit types.
@@ -39,7 +39,7 @@ constexpr bool truncationFits(double x) {
   return x < upper && (x == lower || x > lower - 1.0);
 }
 
-}  // namespace detail
+}  // namespace numeric_detail
 
 /// `x` truncated toward zero, clamped to T: NaN gives 0, +inf and values too
 /// large give max, -inf and values too small give min. For example 255.9 gives
@@ -49,10 +49,10 @@ constexpr T saturatingCast(double x) noexcept {
   if (x != x) {
     return 0;
   }
-  if (x >= detail::integerUpperBoundExclusive<T>()) {
+  if (x >= numeric_detail::integerUpperBoundExclusive<T>()) {
     return std::numeric_limits<T>::max();
   }
-  if (!detail::truncationFits<T>(x)) {
+  if (!numeric_detail::truncationFits<T>(x)) {
     return std::numeric_limits<T>::min();
   }
   return static_cast<T>(x);
@@ -67,7 +67,7 @@ constexpr T saturatingCast(float x) noexcept {
 /// does not fit T. -0.0 gives 0.
 template <CastInteger T>
 constexpr std::optional<T> checkedCast(double x) noexcept {
-  if (x != x || !detail::truncationFits<T>(x)) {
+  if (x != x || !numeric_detail::truncationFits<T>(x)) {
     return std::nullopt;
   }
   T value = static_cast<T>(x);
@@ -86,7 +86,7 @@ constexpr std::optional<T> checkedCast(float x) noexcept {
 /// truncation does not fit T. 255.9 gives 255 as uint8_t; 256.0 gives nothing.
 template <CastInteger T>
 constexpr std::optional<T> checkedTruncate(double x) noexcept {
-  if (x != x || !detail::truncationFits<T>(x)) {
+  if (x != x || !numeric_detail::truncationFits<T>(x)) {
     return std::nullopt;
   }
   return static_cast<T>(x);
