@@ -19,6 +19,9 @@ TEST(NameRules, TidyJoinsThePiecesBetweenWhiteSpace) {
   EXPECT_EQ(NameRules::tidy("\u2003Mia\u00A0\u00A0Park\r\n"), "Mia Park");
   EXPECT_EQ(NameRules::tidy("Mia"), "Mia");
   EXPECT_EQ(NameRules::tidy(" \t\n"), "");
+  // U+0600 joins the space after it into one character; the ends are still trimmed.
+  EXPECT_EQ(NameRules::tidy("Mia \u0600 "), "Mia \u0600");
+  EXPECT_EQ(NameRules::tidy("Mia\u0600\u2003"), "Mia\u0600");
 }
 
 TEST(NameRules, CheckRunsTheRulesInOrder) {

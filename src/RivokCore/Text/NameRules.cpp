@@ -78,8 +78,7 @@ std::string NameRules::message(Problem problem) {
 }
 
 std::string NameRules::tidy(std::string_view name) {
-  // Pieces neither begin nor end with white space (a white-space scalar
-  // always starts a character of its own), so the joined text needs no trim.
+  // A character whose first scalar is white space is white space as a whole.
   std::string tidied;
   std::string piece;
   const auto flush = [&] {
@@ -96,6 +95,15 @@ std::string NameRules::tidy(std::string_view name) {
     }
   }
   flush();
+  // A prepended mark (U+0600) takes a following space into its character, so
+  // the joined text can still end in white space.
+  while (!tidied.empty()) {
+    std::size_t last = tidied.size() - 1;
+    while (last > 0 && (static_cast<unsigned char>(tidied[last]) & 0xC0) == 0x80) --last;
+    const std::u32string scalar = decodeUtf8Lenient(std::string_view(tidied).substr(last));
+    if (scalar.size() != 1 || !isUnicodeWhiteSpace(scalar.front())) break;
+    tidied.erase(last);
+  }
   return tidied;
 }
 
