@@ -33,7 +33,14 @@ function(rivok_module_tests module)
   add_executable(${exe} ${sources})
   target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${exe} PRIVATE ${module} ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${exe} PRIVATE RIVOK_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${module}/data")
+  # The data folder's path lives in one generated file, so the checkout's path
+  # reaches no other test file's compile command (ccache shares those across
+  # clones); it is compiled on its own, outside the unity batches.
+  set(data_dir_source ${CMAKE_CURRENT_BINARY_DIR}/${exe}DataDir.cpp)
+  file(GENERATE OUTPUT ${data_dir_source} CONTENT
+       "#include \"Support/TestData.hpp\"\n\nstd::filesystem::path rivok::testing::testDataDir() {\n  return \"${CMAKE_CURRENT_SOURCE_DIR}/${module}/data\";\n}\n")
+  set_source_files_properties(${data_dir_source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  target_sources(${exe} PRIVATE ${data_dir_source})
   # Test-only hooks (simulation switches) refuse to compile without this.
   target_compile_definitions(${exe} PRIVATE RIVOK_TEST_BUILD=1)
   rivok_target_options(${exe})

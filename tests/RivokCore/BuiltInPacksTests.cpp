@@ -15,6 +15,7 @@
 #include "RivokPlatform/Files/ResourceLocator.hpp"
 #include "RivokPlatform/Json/JSONValue.hpp"
 #include "Support/TemporaryFolder.hpp"
+#include "Support/TestData.hpp"
 
 namespace rivok {
 namespace {
@@ -22,15 +23,15 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TemporaryFolder;
 
-const fs::path shippedMaps = fs::path(RIVOK_TEST_DATA_DIR) / ".." / ".." / ".." / "Content" / "Maps";
+const fs::path shippedMaps = testing::sourceRoot() / "Content" / "Maps";
 
 void writeText(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());
   writeTextFileAtomically(path, text);
 }
 
-std::string world(const std::string& fields, const std::string& symbol = "leaf",
-                  const std::string& blurb = "Fields and woods.") {
+std::string packWorld(const std::string& fields, const std::string& symbol = "leaf",
+                      const std::string& blurb = "Fields and woods.") {
   return R"({"id":"vale","name":"Green Vale","blurb":")" + blurb + R"(","symbol":")" + symbol + "\"" + fields + "}";
 }
 
@@ -75,17 +76,20 @@ TEST(BuiltInPacks, CatalogueRefusals) {
       {catalogue(R"(["_alps"])"), packMessage},
       {catalogue(R"([""])"), packMessage},
       {catalogue("[\"" + std::string(65, 'a') + "\"]"), packMessage},
-      {R"({"format":1,"version":3})", "version: isn't a field of maps.json (format, packs, calendar, worlds)"},
-      {catalogue("[]", "[" + world("") + "," + world("") + "]"), "worlds: each world's id once"},
-      {catalogue(R"(["a"])", "[" + world(R"(,"packs":["a","b"])") + "]"),
+      {R"({"format":1,"version":3})",
+       "version: isn't a field of maps.json (format, packs, calendar, worlds)"},
+      {catalogue("[]", "[" + packWorld("") + "," + packWorld("") + "]"), "worlds: each world's id once"},
+      {catalogue(R"(["a"])", "[" + packWorld(R"(,"packs":["a","b"])") + "]"),
        "worlds[0].packs: one or more of the packs this index lists"},
-      {catalogue("[]", "[" + world(R"(,"thumbnail":"none")") + "]"), "worlds[0].thumbnail: first or all"},
-      {catalogue("[]", "[" + world("", ".bike") + "]"), symbolMessage},
-      {catalogue("[]", "[" + world("", "Bike") + "]"), symbolMessage},
-      {catalogue("[]", "[" + world("", "bike_2") + "]"), symbolMessage},
-      {catalogue("[]", R"([{"id":"Vale","name":"V","blurb":"","symbol":"leaf"}])"), "worlds[0].id: a–z, 0–9, - and _"},
-      {catalogue("[]", R"([{"id":"vale","name":"V","blurb":""}])"), "worlds[0].symbol: is missing (it's required)"},
-      {catalogue("[]", "[" + world(R"(,"colour":"green")") + "]"),
+      {catalogue("[]", "[" + packWorld(R"(,"thumbnail":"none")") + "]"), "worlds[0].thumbnail: first or all"},
+      {catalogue("[]", "[" + packWorld("", ".bike") + "]"), symbolMessage},
+      {catalogue("[]", "[" + packWorld("", "Bike") + "]"), symbolMessage},
+      {catalogue("[]", "[" + packWorld("", "bike_2") + "]"), symbolMessage},
+      {catalogue("[]", R"([{"id":"Vale","name":"V","blurb":"","symbol":"leaf"}])"),
+       "worlds[0].id: a–z, 0–9, - and _"},
+      {catalogue("[]", R"([{"id":"vale","name":"V","blurb":""}])"),
+       "worlds[0].symbol: is missing (it's required)"},
+      {catalogue("[]", "[" + packWorld(R"(,"colour":"green")") + "]"),
        "worlds[0].colour: isn't a field of a world (id, name, blurb, symbol, packs, auto, thumbnail)"},
   };
   for (const Case& c : cases) {
@@ -104,7 +108,7 @@ TEST(BuiltInPacks, WorldTextsFollowTheMapTextRules) {
   const auto problem = MapText::problem(blurb, MapText::Kind::blurb);
   ASSERT_TRUE(problem.has_value());
   try {
-    BuiltInPacks::readIndex(asBytes(catalogue("[]", "[" + world("", "leaf", blurb) + "]")));
+    BuiltInPacks::readIndex(asBytes(catalogue("[]", "[" + packWorld("", "leaf", blurb) + "]")));
     ADD_FAILURE() << "accepted";
   } catch (const MapDecodeError& error) {
     EXPECT_EQ(error.path, "worlds[0].blurb");
@@ -125,7 +129,7 @@ TEST(BuiltInPacks, CatalogueDefaultsAndWhatItKeeps) {
   const std::string longName(64, 'z');
   const std::string text = R"({"format":1,"packs":["alps_2",")" + longName +
                            R"("],"calendar":{"home":["h"],"tour":["t1","t2"],"later":true},"worlds":[)" +
-                           world(R"(,"packs":["alps_2"],"auto":true,"thumbnail":"all")") + "," +
+                           packWorld(R"(,"packs":["alps_2"],"auto":true,"thumbnail":"all")") + "," +
                            R"({"id":"bare","name":"Bare","blurb":"","symbol":"figure.outdoor.cycle"}]})";
   const BuiltInPacks::Index index = BuiltInPacks::readIndex(asBytes(text));
   EXPECT_EQ(index.packs, (std::vector<std::string>{"alps_2", longName}));
@@ -163,7 +167,7 @@ class BuiltInPacksFolder : public ::testing::Test {
 };
 
 TEST_F(BuiltInPacksFolder, ReadsPacksIntoDesigns) {
-  write(catalogue(R"(["north","south"])", "[" + world(R"(,"packs":["south"])") + "]"),
+  write(catalogue(R"(["north","south"])", "[" + packWorld(R"(,"packs":["south"])") + "]"),
         {{"north", mapJson({{"n1", 1}, {"n2", 2}})}, {"south", mapJson({{"s1", 3}})}});
   const BuiltInPacks::Catalogue read = BuiltInPacks::read(temp.path());
   ASSERT_EQ(read.packs.size(), 2u);

@@ -17,13 +17,14 @@
 #include "RivokCore/Maps/MapFile.hpp"
 #include "RivokPlatform/Files/FileIO.hpp"
 #include "RivokPlatform/Json/JSONValue.hpp"
+#include "Support/TestData.hpp"
 
 namespace rivok {
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kMaps = fs::path(RIVOK_TEST_DATA_DIR) / ".." / ".." / ".." / "Content" / "Maps";
+const fs::path kMaps = testing::sourceRoot() / "Content" / "Maps";
 constexpr double kMaxGrade = 20;       // steepest a lap may get
 constexpr double kCloseTolerance = 10; // net rise the flats may take up, metres
 

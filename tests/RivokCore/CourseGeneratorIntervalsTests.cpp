@@ -1,6 +1,7 @@
 // Interval sets: repetitions, rests, leads and descriptions by style.
 
 #include "RivokCore/Course/CourseGenerator.hpp"
+#include "RivokPlatform/Storage/JsonRecord.hpp"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ struct IntervalCase {
   double lead;
 };
 
-class IntervalSets : public testing::TestWithParam<IntervalCase> {};
+class IntervalSets : public ::testing::TestWithParam<IntervalCase> {};
 
 TEST_P(IntervalSets, RepetitionsRestsLeadsAndDescription) {
   const IntervalCase& c = GetParam();
@@ -89,8 +90,8 @@ const IntervalCase intervalCases[] = {
     {"leadOfFive", IntervalStyle::sprints, 400, "3 × 30 s @ 140%", repeated(30, 3), repeated(150, 2), 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Styles, IntervalSets, testing::ValuesIn(intervalCases),
-                         [](const testing::TestParamInfo<IntervalCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Styles, IntervalSets, ::testing::ValuesIn(intervalCases),
+                         [](const ::testing::TestParamInfo<IntervalCase>& info) { return info.param.name; });
 
 TEST(IntervalSetsBlocks, RepsCarryTheirNumberScaleAndGrade) {
   const CG::IntervalSet set = CG::intervals(IntervalStyle::pyramid, 1000, 1.0);

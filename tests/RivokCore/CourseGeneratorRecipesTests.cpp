@@ -2,6 +2,7 @@
 // and the shapes the recipes must give whatever the seed.
 
 #include "RivokCore/Course/CourseGenerator.hpp"
+#include "RivokPlatform/Storage/JsonRecord.hpp"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,7 @@ struct TraceCase {
 // Each trace was checked by hand against the recipe it runs: the rule and the
 // range of every draw, their order, and that the loop ends where the drawn
 // values say it must. A recipe that draws once more or once less fails here.
-class CourseRecipesTrace : public testing::TestWithParam<TraceCase> {};
+class CourseRecipesTrace : public ::testing::TestWithParam<TraceCase> {};
 
 TEST_P(CourseRecipesTrace, DrawsInTheWrittenOrder) {
   const TraceCase& c = GetParam();
@@ -189,9 +190,8 @@ const TraceCase traceCases[] = {
          "draw(0.5 … 0.6) = 0.5787"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Recipes, CourseRecipesTrace, testing::ValuesIn(traceCases),
-                         [](const testing::TestParamInfo<TraceCase>& info) { return info.param.name; });
-
+INSTANTIATE_TEST_SUITE_P(Recipes, CourseRecipesTrace, ::testing::ValuesIn(traceCases),
+                         [](const ::testing::TestParamInfo<TraceCase>& info) { return info.param.name; });
 
 double totalTime(const std::vector<CG::Block>& blocks) {
   return std::accumulate(blocks.begin(), blocks.end(), 0.0,

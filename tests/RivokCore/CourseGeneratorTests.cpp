@@ -15,6 +15,8 @@
 
 #include "RivokCore/Maps/MapLibrary.hpp"
 #include "RivokCore/Physics/Physics.hpp"
+#include "RivokPlatform/Storage/JsonRecord.hpp"
+#include "Support/TestData.hpp"
 
 namespace rivok {
 namespace {
@@ -48,7 +50,7 @@ std::vector<CG::Block> mainOf(const CG::Session& s) {
 
 // One plain route: no splits and no true scale, so a course is exactly the
 // generator's session with no forks and no lap road.
-class CourseGeneratorMake : public testing::Test {
+class CourseGeneratorMake : public ::testing::Test {
  protected:
   static RouteDesign plain() {
     RouteDesign design;
@@ -308,7 +310,9 @@ TEST(CourseGenerator, NamesAndSubtitlesByteForByte) {
 
 // MARK: Golden courses
 
-fs::path goldenDir() { return fs::path(RIVOK_TEST_DATA_DIR) / "generator"; }
+fs::path goldenDir() {
+  return testing::testDataDir() / "generator";
+}
 
 struct GoldenCase {
   const char* file;

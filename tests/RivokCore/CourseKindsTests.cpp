@@ -1,7 +1,8 @@
 #include "RivokCore/Course/CourseKinds.hpp"
 
-#include "Support/LocalizedTexts.hpp"
 #include <gtest/gtest.h>
+#include "Support/EnumRaws.hpp"
+#include "Support/LocalizedTexts.hpp"
 
 #include <functional>
 #include <map>
@@ -15,12 +16,7 @@
 namespace rivok {
 namespace {
 
-template <TabledEnum E>
-std::vector<std::string_view> rawValuesOf() {
-  std::vector<std::string_view> raws;
-  for (E value : allCases<E>()) raws.push_back(rawValue(value));
-  return raws;
-}
+using testing::rawValuesOf;
 
 template <TabledEnum E>
 void expectRoundTrips() {

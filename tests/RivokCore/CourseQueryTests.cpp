@@ -8,6 +8,7 @@
 
 #include "RivokCore/Course/Course.hpp"
 #include "RivokCore/Course/GradeTables.hpp"
+#include "RivokPlatform/Storage/JsonRecord.hpp"
 
 namespace rivok {
 namespace {
@@ -15,8 +16,8 @@ namespace {
 using Kind = Segment::Kind;
 using ::testing::ElementsAre;
 
-Segment seg(Kind kind, double length, double grade = 0, double targetPct = 0.7,
-            double estDuration = -1) {
+Segment querySeg(Kind kind, double length, double grade = 0, double targetPct = 0.7,
+                 double estDuration = -1) {
   Segment s;
   s.kind = kind;
   s.length = length;
@@ -26,8 +27,8 @@ Segment seg(Kind kind, double length, double grade = 0, double targetPct = 0.7,
   return s;
 }
 
-Course make(std::vector<Segment> segments, std::vector<CourseFork> forks = {},
-            CourseRequest request = {}) {
+Course queryCourse(std::vector<Segment> segments, std::vector<CourseFork> forks = {},
+                   CourseRequest request = {}) {
   return Course("Test", "", std::move(request), std::move(segments), std::move(forks),
                 std::nullopt);
 }
@@ -44,17 +45,18 @@ CourseFork fork(int id, double start, double mainLength, std::vector<Segment> al
 }
 
 TEST(CourseQuery, SegmentIndexIsTheLastStartAtOrBefore) {
-  const Course course = make({seg(Kind::flat, 100), seg(Kind::flat, 200), seg(Kind::flat, 50)});
+  const Course course =
+      queryCourse({querySeg(Kind::flat, 100), querySeg(Kind::flat, 200), querySeg(Kind::flat, 50)});
   const std::pair<double, std::size_t> cases[] = {
       {100, 1}, {99.9, 0}, {-5, 0}, {0, 0}, {300, 2}, {10000, 2}, {NAN, 0}};
   for (const auto& [x, index] : cases) EXPECT_EQ(course.segmentIndex(x), index) << x;
-  EXPECT_EQ(make({seg(Kind::flat, 10)}).segmentIndex(500), 0u);
+  EXPECT_EQ(queryCourse({querySeg(Kind::flat, 10)}).segmentIndex(500), 0u);
   EXPECT_EQ(course.segment(150).length, 200);
 }
 
 TEST(CourseQuery, FeaturesContainTheirStartButNotTheirEnd) {
-  const Course course =
-      make({seg(Kind::flat, 1000), seg(Kind::effort, 400, 0, 1.2), seg(Kind::flat, 600)});
+  const Course course = queryCourse(
+      {querySeg(Kind::flat, 1000), querySeg(Kind::effort, 400, 0, 1.2), querySeg(Kind::flat, 600)});
   ASSERT_EQ(course.features().size(), 1u);
   EXPECT_TRUE(course.feature(1000).has_value());
   EXPECT_TRUE(course.feature(1399.9).has_value());
@@ -64,11 +66,11 @@ TEST(CourseQuery, FeaturesContainTheirStartButNotTheirEnd) {
 }
 
 TEST(CourseQuery, NextForkIsTheNearestUndecidedOneUpTo1MetreBehind) {
-  const std::vector<Segment> segments = {seg(Kind::flat, 2000), seg(Kind::flat, 500),
-                                         seg(Kind::flat, 2000)};
-  const Course course = make(segments, {fork(7, 4000, 300, {seg(Kind::flat, 300)}),
-                                        fork(1, 2000, 500, {seg(Kind::flat, 600)}),
-                                        fork(2, 2000, 500, {seg(Kind::flat, 700)})});
+  const std::vector<Segment> segments = {querySeg(Kind::flat, 2000), querySeg(Kind::flat, 500),
+                                         querySeg(Kind::flat, 2000)};
+  const Course course = queryCourse(segments, {fork(7, 4000, 300, {querySeg(Kind::flat, 300)}),
+                                               fork(1, 2000, 500, {querySeg(Kind::flat, 600)}),
+                                               fork(2, 2000, 500, {querySeg(Kind::flat, 700)})});
   ASSERT_TRUE(course.nextFork(2000.5).has_value());
   EXPECT_EQ(course.nextFork(2000.5)->id, 1);  // equal starts: the first in fork order
   EXPECT_EQ(course.nextFork(0)->id, 1);
@@ -80,8 +82,8 @@ TEST(CourseQuery, NextForkIsTheNearestUndecidedOneUpTo1MetreBehind) {
 
 TEST(CourseQuery, RemainingTimeCountsWhatIsLeft) {
   const Course course =
-      make({seg(Kind::flat, 100, 0, 0.7, 20), seg(Kind::flat, 0.5, 0, 0.7, 10),
-            seg(Kind::flat, 200, 0, 0.7, 40)});
+      queryCourse({querySeg(Kind::flat, 100, 0, 0.7, 20), querySeg(Kind::flat, 0.5, 0, 0.7, 10),
+                   querySeg(Kind::flat, 200, 0, 0.7, 40)});
   EXPECT_DOUBLE_EQ(course.remainingTime(-50), 70);
   EXPECT_DOUBLE_EQ(course.remainingTime(25), 15 + 10 + 40);
   // Within a segment of 1 m or less the ridden part is the metres themselves.
@@ -91,17 +93,18 @@ TEST(CourseQuery, RemainingTimeCountsWhatIsLeft) {
 }
 
 TEST(CourseQuery, EstimatedTrainingStress) {
-  EXPECT_NEAR(make({seg(Kind::flat, 30000, 0, 1.0, 3600)}).estimatedTSS(), 100, 1e-9);
-  EXPECT_EQ(make({}).estimatedTSS(), 0);
+  EXPECT_NEAR(queryCourse({querySeg(Kind::flat, 30000, 0, 1.0, 3600)}).estimatedTSS(), 100, 1e-9);
+  EXPECT_EQ(queryCourse({}).estimatedTSS(), 0);
   // Half an hour at threshold and half an hour at 0.5: factor⁴ = (1 + 0.0625) / 2.
   const double factor = std::pow((1 + 0.0625) / 2, 0.25);
-  EXPECT_NEAR(make({seg(Kind::flat, 1, 0, 1.0, 1800), seg(Kind::flat, 1, 0, 0.5, 1800)})
+  EXPECT_NEAR(queryCourse({querySeg(Kind::flat, 1, 0, 1.0, 1800), querySeg(Kind::flat, 1, 0, 0.5, 1800)})
                   .estimatedTSS(),
               factor * factor * 100, 1e-9);
 }
 
 TEST(CourseQuery, GradeReadsTheProfileAndIsZeroWithout) {
-  const Course course = make({seg(Kind::flat, 500), seg(Kind::climb, 500, 6), seg(Kind::flat, 500)});
+  const Course course =
+      queryCourse({querySeg(Kind::flat, 500), querySeg(Kind::climb, 500, 6), querySeg(Kind::flat, 500)});
   EXPECT_NEAR(course.grade(750), 6, 1e-6);
   EXPECT_NEAR(course.grade(100), 0, 1e-6);
   EXPECT_DOUBLE_EQ(course.grade(-100), course.grade(0));
@@ -114,27 +117,27 @@ TEST(CourseQuery, GradeReadsTheProfileAndIsZeroWithout) {
 }
 
 TEST(CourseQuery, TargetFollowsTheRoadForSoloRidesExceptEfforts) {
-  const std::vector<Segment> segments = {seg(Kind::flat, 500), seg(Kind::climb, 500, 6, 0.9),
-                                         seg(Kind::effort, 200, 6, 1.3), seg(Kind::flat, 500)};
-  EXPECT_EQ(make(segments).targetPct(750), 0.9);
+  const std::vector<Segment> segments = {querySeg(Kind::flat, 500), querySeg(Kind::climb, 500, 6, 0.9),
+                                         querySeg(Kind::effort, 200, 6, 1.3), querySeg(Kind::flat, 500)};
+  EXPECT_EQ(queryCourse(segments).targetPct(750), 0.9);
 
   CourseRequest race;
   race.solo = SoloPlan();
   race.solo->mode = SoloMode::race;
-  const Course solo = make(segments, {}, race);
+  const Course solo = queryCourse(segments, {}, race);
   EXPECT_DOUBLE_EQ(solo.targetPct(750),
                    CourseGenerator::roadPct(solo.grade(750), Kind::climb, SoloMode::race));
   EXPECT_EQ(solo.targetPct(1100), 1.3);
 
   race.solo->mode = SoloMode::workout;
-  EXPECT_EQ(make(segments, {}, race).targetPct(750), 0.9);
+  EXPECT_EQ(queryCourse(segments, {}, race).targetPct(750), 0.9);
 }
 
 TEST(CourseQuery, ResolvingSplicesTheAlternativeOnSegmentBoundaries) {
-  const std::vector<Segment> segments = {seg(Kind::flat, 1000), seg(Kind::flat, 500),
-                                         seg(Kind::flat, 1000), seg(Kind::flat, 1000)};
-  const std::vector<Segment> alt = {seg(Kind::climb, 400, 5), seg(Kind::descent, 250, -5)};
-  const Course course = make(segments, {fork(0, 1000.3, 500, alt), fork(1, 2500, 1000, alt)});
+  const std::vector<Segment> segments = {querySeg(Kind::flat, 1000), querySeg(Kind::flat, 500),
+                                         querySeg(Kind::flat, 1000), querySeg(Kind::flat, 1000)};
+  const std::vector<Segment> alt = {querySeg(Kind::climb, 400, 5), querySeg(Kind::descent, 250, -5)};
+  const Course course = queryCourse(segments, {fork(0, 1000.3, 500, alt), fork(1, 2500, 1000, alt)});
 
   const Course taken = course.resolving(0, true);
   EXPECT_EQ(taken.id(), course.id());
@@ -159,9 +162,9 @@ TEST(CourseQuery, ResolvingSplicesTheAlternativeOnSegmentBoundaries) {
 }
 
 TEST(CourseQuery, AlternativeOffTheBoundariesIsRecordedAsMain) {
-  const std::vector<Segment> segments = {seg(Kind::flat, 1000), seg(Kind::flat, 500),
-                                         seg(Kind::flat, 1000)};
-  const Course course = make(segments, {fork(0, 1000.7, 500, {seg(Kind::flat, 900)})});
+  const std::vector<Segment> segments = {querySeg(Kind::flat, 1000), querySeg(Kind::flat, 500),
+                                         querySeg(Kind::flat, 1000)};
+  const Course course = queryCourse(segments, {fork(0, 1000.7, 500, {querySeg(Kind::flat, 900)})});
   const Course resolved = course.resolving(0, true);
   EXPECT_EQ(resolved.forks()[0].tookAlt, false);
   EXPECT_EQ(resolved.segments(), segments);

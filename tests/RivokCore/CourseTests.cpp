@@ -1,8 +1,9 @@
 #include "RivokCore/Course/Course.hpp"
 
-#include "Support/RecordErrors.hpp"
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include "RivokPlatform/Storage/JsonRecord.hpp"
+#include "Support/RecordErrors.hpp"
 
 #include <cmath>
 #include <functional>
@@ -12,12 +13,12 @@
 namespace rivok {
 namespace {
 
+using testing::recordErrorOf;
+
 using Kind = Segment::Kind;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
-
-const auto errorOf = ::rivok::testing::recordErrorOf;
 
 Segment seg(Kind kind, double length, double grade = 0, std::optional<int> rep = std::nullopt,
             std::optional<std::string> label = std::nullopt) {
@@ -274,7 +275,7 @@ TEST(Course, RequestRefusesWrongTypesAndUnknownCases) {
       {{{"isLap", 1}}, "request.isLap"},
   };
   for (const auto& [json, field] : cases) {
-    EXPECT_THAT(errorOf([&] { CourseRequest::fromJson(RecordReader(json, "request")); }),
+    EXPECT_THAT(recordErrorOf([&] { CourseRequest::fromJson(RecordReader(json, "request")); }),
                 HasSubstr(field));
   }
 }
@@ -365,8 +366,7 @@ TEST(Course, CorruptStoredCoursesAreRefusedNamingTheField) {
   for (const Case& c : cases) {
     Json json = good;
     c.corrupt(json);
-    EXPECT_THAT(errorOf([&] { Course::fromJson(RecordReader(json, "course")); }),
-                HasSubstr(c.message))
+    EXPECT_THAT(recordErrorOf([&] { Course::fromJson(RecordReader(json, "course")); }), HasSubstr(c.message))
         << c.name;
   }
 }

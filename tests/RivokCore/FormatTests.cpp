@@ -15,12 +15,13 @@
 
 #include "RivokCore/Localization/Localizer.hpp"
 #include "RivokPlatform/Time/Clock.hpp"
+#include "Support/Numbers.hpp"
 
 namespace rivok {
 namespace {
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double inf = std::numeric_limits<double>::infinity();
+using testing::inf;
+using testing::nan;
 
 // 2024-03-05T14:07:09Z, a Tuesday.
 constexpr Date tuesday{1709647629};

@@ -1,6 +1,7 @@
 #include "RivokCore/Physics/ErgStartGuard.hpp"
 #include "RivokCore/Physics/VirtualGears.hpp"
 #include "RivokPlatform/Storage/DefaultsStore.hpp"
+#include "RivokPlatform/Storage/JsonRecord.hpp"
 
 #include <gtest/gtest.h>
 

@@ -275,7 +275,7 @@ std::vector<Segment> session(std::vector<Segment::Kind> mainKinds, std::vector<d
   return out;
 }
 
-CourseRequest requestOn(const std::string& mapID) {
+CourseRequest flatRequestOn(const std::string& mapID) {
   CourseRequest r(CourseType::flat, IntervalStyle::threshold, 45, Intensity::hard, 9, mapID, false);
   return r;
 }
@@ -296,7 +296,7 @@ TEST_F(GeneratedForksSearch, FlatMainWayGetsAHillyAlternativeOfTheDrawnLength) {
   SeededRNG rng(77);
   std::vector<CG::DrawRecord> trace;
   const std::vector<CourseFork> forks =
-      CG::generatedForks(flatMain, requestOn("gf-inner"), CG::Draws(rng, &trace), 250, 80);
+      CG::generatedForks(flatMain, flatRequestOn("gf-inner"), CG::Draws(rng, &trace), 250, 80);
   ASSERT_EQ(forks.size(), 1u);
   const CourseFork& fork = forks[0];
 
@@ -352,7 +352,8 @@ TEST_F(GeneratedForksSearch, FlatMainWayGetsAHillyAlternativeOfTheDrawnLength) {
     SCOPED_TRACE(seed);
     SeededRNG other(seed);
     std::vector<CG::DrawRecord> draws;
-    const auto made = CG::generatedForks(flatMain, requestOn("gf-inner"), CG::Draws(other, &draws), 250, 80);
+    const auto made =
+        CG::generatedForks(flatMain, flatRequestOn("gf-inner"), CG::Draws(other, &draws), 250, 80);
     ASSERT_EQ(made.size(), 1u);
     const auto builds = std::count_if(draws.begin(), draws.end(),
                                       [](const CG::DrawRecord& r) { return r.lo == 40 && r.hi == 80; });
@@ -369,8 +370,8 @@ TEST_F(GeneratedForksSearch, FlatMainWayGetsAHillyAlternativeOfTheDrawnLength) {
 TEST_F(GeneratedForksSearch, AlternativeSideFollowsTheDrawnRoad) {
   SeededRNG a(3);
   SeededRNG b(3);
-  const auto inner = CG::generatedForks(flatMain, requestOn("gf-inner"), a, 250, 80);
-  const auto outer = CG::generatedForks(flatMain, requestOn("gf-outer"), b, 250, 80);
+  const auto inner = CG::generatedForks(flatMain, flatRequestOn("gf-inner"), a, 250, 80);
+  const auto outer = CG::generatedForks(flatMain, flatRequestOn("gf-outer"), b, 250, 80);
   ASSERT_EQ(inner.size(), 1u);
   ASSERT_EQ(outer.size(), 1u);
   EXPECT_EQ(inner[0].altSide, -outer[0].altSide);
@@ -387,7 +388,7 @@ TEST_F(GeneratedForksSearch, HillyMainWayGetsAFlatAlternativeWithItsHeightSpread
   SeededRNG rng(12);
   std::vector<CG::DrawRecord> trace;
   const auto forks =
-      CG::generatedForks(session(kinds, grades), requestOn("gf-inner"), CG::Draws(rng, &trace), 250, 80);
+      CG::generatedForks(session(kinds, grades), flatRequestOn("gf-inner"), CG::Draws(rng, &trace), 250, 80);
   ASSERT_EQ(forks.size(), 1u);
   const CourseFork& fork = forks[0];
   EXPECT_EQ(fork.mainTitle, "HILLS");
@@ -430,7 +431,7 @@ TEST_F(GeneratedForksSearch, SplitsThatFailTheirTestsDrawNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SeededRNG rng(8);
-    EXPECT_TRUE(CG::generatedForks(c.segments, requestOn(c.map), rng, 250, 80).empty());
+    EXPECT_TRUE(CG::generatedForks(c.segments, flatRequestOn(c.map), rng, 250, 80).empty());
     EXPECT_EQ(rng.state, SeededRNG(8).state);
   }
 }
@@ -443,13 +444,13 @@ TEST_F(GeneratedForksSearch, SplitPointSkipsTheInsideOfAClimb) {
   kinds[3] = kinds[4] = Segment::Kind::climb;
   grades[3] = grades[4] = 1;
   SeededRNG rng(4);
-  auto forks = CG::generatedForks(session(kinds, grades), requestOn("gf-inner"), rng, 250, 80);
+  auto forks = CG::generatedForks(session(kinds, grades), flatRequestOn("gf-inner"), rng, 250, 80);
   ASSERT_EQ(forks.size(), 1u);
   EXPECT_EQ(forks[0].start, 2700);
 
   kinds[3] = Segment::Kind::flat;
   SeededRNG again(4);
-  forks = CG::generatedForks(session(kinds, grades), requestOn("gf-inner"), again, 250, 80);
+  forks = CG::generatedForks(session(kinds, grades), flatRequestOn("gf-inner"), again, 250, 80);
   ASSERT_EQ(forks.size(), 1u);
   EXPECT_EQ(forks[0].start, 2400);
 }

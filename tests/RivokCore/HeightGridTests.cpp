@@ -10,13 +10,16 @@
 
 #include "RivokCore/Maps/HeightGrid.hpp"
 #include "RivokPlatform/Compression/Deflate.hpp"
+#include "Support/TestData.hpp"
 
 namespace rivok {
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path heightsDir() { return fs::path(RIVOK_TEST_DATA_DIR) / "heights"; }
+fs::path heightsDir() {
+  return testing::testDataDir() / "heights";
+}
 
 Data readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -16,6 +16,7 @@
 #include "RivokCore/Maps/BuiltInPacks.hpp"
 #include "RivokCore/Maps/MapLibrary.hpp"
 #include "RivokPlatform/Text/NumberText.hpp"
+#include "Support/TestData.hpp"
 
 namespace rivok {
 namespace {
@@ -35,7 +36,7 @@ Segment piece(Segment::Kind kind, double length, double grade, double pct,
   return s;
 }
 
-CourseRequest requestOn(const std::string& mapID) {
+CourseRequest hillyRequestOn(const std::string& mapID) {
   return CourseRequest(CourseType::hilly, IntervalStyle::threshold, 60, Intensity::moderate, 3, mapID, false);
 }
 
@@ -44,7 +45,7 @@ CourseRequest requestOn(const std::string& mapID) {
 class LapFitting : public ::testing::Test {
  protected:
   void SetUp() override {
-    BuiltInPacks::use(fs::path(RIVOK_TEST_DATA_DIR) / ".." / ".." / ".." / "Content" / "Maps");
+    BuiltInPacks::use(testing::sourceRoot() / "Content" / "Maps");
     MapLibrary::removeDownloaded();
     kestrel = MapLap::of(*MapLibrary::find("kestrel-hill-loop"));
     heron = MapLap::of(*MapLibrary::find("heron-water-circuit"));
@@ -67,8 +68,8 @@ TEST_F(LapFitting, PiecesTakeTheRoadsGradeAndKeepTheSessionsTargets) {
   double total = 0;
   for (const Segment& g : generated) total += g.length;
 
-  const Course course =
-      CG::fitToLaps("Tour of Carrick", "Hilly · repeated climbs", requestOn("kestrel-hill-loop"), generated);
+  const Course course = CG::fitToLaps("Tour of Carrick", "Hilly · repeated climbs",
+                                      hillyRequestOn("kestrel-hill-loop"), generated);
 
   EXPECT_EQ(course.subtitle(), "Hilly · repeated climbs · " + formatFixed(total / n, 1) + " laps of " +
                                    formatFixed(n / 1000, 1) + " km");
@@ -132,7 +133,7 @@ TEST_F(LapFitting, LapsTextRoundsNearOneLapToOne) {
     const std::vector<Segment> generated = {piece(Segment::Kind::warmup, 300, 0, 0.6),
                                             piece(Segment::Kind::flat, c.laps * n - 600, 0, 0.7),
                                             piece(Segment::Kind::cooldown, 300, 0, 0.5)};
-    const Course course = CG::fitToLaps("N", "S", requestOn("heron-water-circuit"), generated);
+    const Course course = CG::fitToLaps("N", "S", hillyRequestOn("heron-water-circuit"), generated);
     EXPECT_EQ(course.subtitle(), "S · " + c.text + " of " + formatFixed(n / 1000, 1) + " km");
   }
 }
@@ -155,7 +156,7 @@ TEST_F(LapFitting, LapForksRepeatInsideTheRaceAndResolve) {
   const std::vector<Segment> generated = {piece(Segment::Kind::warmup, 1000, 0, 0.6),
                                           piece(Segment::Kind::flat, 3 * n, 0, 0.8),
                                           piece(Segment::Kind::cooldown, 1000, 0, 0.5)};
-  const Course course = CG::fitToLaps("N", "S", requestOn("heron-water-circuit"), generated);
+  const Course course = CG::fitToLaps("N", "S", hillyRequestOn("heron-water-circuit"), generated);
 
   // laps = ⌈(3n + 2000) ÷ n⌉ = 4, so laps 0 … 4 are tried; a fork is kept
   // only when it lies wholly between the warm-up and the cool-down.
@@ -198,7 +199,7 @@ TEST_F(LapFitting, MeanShareWeighsTheMainWaysPiecesByMetres) {
   const std::vector<Segment> generated = {
       piece(Segment::Kind::warmup, 1000, 0, 0.6), piece(Segment::Kind::flat, cut - 1000, 0, 0.6),
       piece(Segment::Kind::effort, 3 * n - cut, 0, 1.0), piece(Segment::Kind::cooldown, 1000, 0, 0.5)};
-  const Course course = CG::fitToLaps("N", "S", requestOn("heron-water-circuit"), generated);
+  const Course course = CG::fitToLaps("N", "S", hillyRequestOn("heron-water-circuit"), generated);
   const auto second = std::find_if(course.forks().begin(), course.forks().end(),
                                    [&](const CourseFork& f) { return f.id == t.id + 1; });
   ASSERT_NE(second, course.forks().end());

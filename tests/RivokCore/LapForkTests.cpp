@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "RivokCore/Course/MapLap.hpp"
+#include "Support/Segments.hpp"
 
 namespace rivok {
 namespace {
+
+using testing::rise;
 
 using ::testing::ElementsAre;
 
@@ -32,12 +35,6 @@ RouteDesign straightRoad(std::vector<SplitDesign> splits, double climb = 400, in
             Leg::flat(3000 - 2 * climb, 0)};
   d.splits = std::move(splits);
   return d;
-}
-
-double rise(const std::vector<Segment>& segments) {
-  double sum = 0;
-  for (const Segment& s : segments) sum += s.length * s.grade / 100;
-  return sum;
 }
 
 std::vector<double> grades(const std::vector<Segment>& segments) {

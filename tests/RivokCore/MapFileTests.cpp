@@ -12,11 +12,13 @@
 
 #include "RivokPlatform/Files/FileIO.hpp"
 #include "RivokPlatform/Json/JSONValue.hpp"
+#include "Support/MapMessages.hpp"
 
 namespace rivok {
 namespace {
 
-const std::string unknownMessage = "isn't a field this version of Rivok knows; it's ignored";
+using testing::unknownMessage;
+
 const std::string world = R"("world":{"box":{"origin":[0,0],"size":1000}})";
 const std::string worldWritten = R"("world":{"box":{"origin":[0,0],"size":1000}})";
 const std::string route = R"({"id":"r","name":"R","points":[[0,0],[1,0]],"legs":[]})";

@@ -10,13 +10,15 @@
 #include "RivokCore/Maps/MapFile.hpp"
 #include "RivokPlatform/Json/JSONFields.hpp"
 #include "RivokPlatform/Json/JSONValue.hpp"
+#include "Support/JsonValues.hpp"
+#include "Support/MapMessages.hpp"
 
 namespace rivok {
 namespace {
 
-const std::string unknownMessage = "isn't a field this version of Rivok knows; it's ignored";
+using testing::unknownMessage;
 
-JSONValue obj(std::vector<JSONObject::Member> members) { return JSONValue::fromObject(JSONObject(std::move(members))); }
+using testing::obj;
 
 TEST(MapIssue, Descriptions) {
   EXPECT_EQ(MapIssue::error("format", "m").description(), "error at format: m");

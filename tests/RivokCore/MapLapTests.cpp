@@ -16,9 +16,12 @@
 #include "RivokCore/Course/GradeTables.hpp"
 #include "RivokCore/Physics/Physics.hpp"
 #include "RivokPlatform/Text/NumberText.hpp"
+#include "Support/Segments.hpp"
 
 namespace rivok {
 namespace {
+
+using testing::rise;
 
 using ::testing::ElementsAre;
 
@@ -50,12 +53,6 @@ std::vector<double> lengths(const std::vector<Segment>& segments) {
   std::vector<double> out;
   for (const Segment& s : segments) out.push_back(s.length);
   return out;
-}
-
-double rise(const std::vector<Segment>& segments) {
-  double sum = 0;
-  for (const Segment& s : segments) sum += s.length * s.grade / 100;
-  return sum;
 }
 
 // ---- the fingerprint ----

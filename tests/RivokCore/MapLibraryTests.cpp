@@ -15,6 +15,7 @@
 #include "RivokCore/Course/Course.hpp"
 #include "RivokCore/Course/MapLap.hpp"
 #include "RivokCore/Maps/BuiltInPacks.hpp"
+#include "Support/TestData.hpp"
 
 namespace rivok {
 namespace {
@@ -52,7 +53,7 @@ std::string mapID(std::string_view head) {
 
 // A small built-in catalogue: an unlocked hilly loop, a flat coast road, an
 // alpine pass that follows its regions and a forest loop locked without.
-std::vector<RouteDesign> catalogue() {
+std::vector<RouteDesign> libraryDesigns() {
   return {design("ml-hill", 1, {CourseType::hilly}),
           design("ml-coast", 2, {CourseType::flat}, {Biome::coast}),
           design("ml-pass", 5, {CourseType::hilly, CourseType::mountain}, {Biome::alpine}, true),
@@ -64,7 +65,7 @@ class MapLibraryTest : public ::testing::Test {
   void SetUp() override { MapLibrary::removeDownloaded(); }
   void TearDown() override { MapLibrary::removeDownloaded(); }
 
-  MapLibrary::TestCatalogue builtIns{catalogue()};
+  MapLibrary::TestCatalogue builtIns{libraryDesigns()};
 };
 
 TEST_F(MapLibraryTest, FindPrefersBuiltInsAndRegistrationLeavesClashesOut) {
@@ -335,7 +336,7 @@ TEST_F(MapLibraryTest, MapLapOfIndexBuildsTheFoundDesign) {
 
 // The catalogue the application ships.
 TEST(MapLibraryBuiltIn, ListsTheShippedCatalogue) {
-  BuiltInPacks::use(fs::path(RIVOK_TEST_DATA_DIR) / ".." / ".." / ".." / "Content" / "Maps");
+  BuiltInPacks::use(testing::sourceRoot() / "Content" / "Maps");
   MapLibrary::removeDownloaded();
 
   EXPECT_THAT(MapLibrary::multiplayerIDs(), ElementsAre("kestrel-hill-loop", "heron-water-circuit"));

@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "RivokPlatform/Json/JSONValue.hpp"
+#include "RivokPlatform/Storage/JsonRecord.hpp"
+#include "Support/MapMessages.hpp"
 
 namespace rivok {
 namespace {
 
-const std::string unknownMessage = "isn't a field this version of Rivok knows; it's ignored";
-const std::string missing = "is missing (it's required)";
+using testing::missing;
+using testing::unknownMessage;
 
 MapNetwork readNetwork(const std::string& text, std::vector<MapIssue>& warnings) {
   return MapNetwork::read(JSONValue::parse(text), "world.network", warnings);
@@ -86,17 +88,17 @@ TEST(MapNetwork, NegativeZeroHeightsAreEqualAndHashAlike) {
   EXPECT_NE(std::hash<MapNetwork::Node>{}(a), std::hash<MapNetwork::Node>{}(MapNetwork::Node{"b", {0, 0}, 0}));
 }
 
-struct ErrorCase {
+struct NetworkErrorCase {
   const char* name;
   std::string input;
   std::string path;
   std::string message;
 };
 
-class MapNetworkErrors : public testing::TestWithParam<ErrorCase> {};
+class MapNetworkErrors : public ::testing::TestWithParam<NetworkErrorCase> {};
 
 TEST_P(MapNetworkErrors, FailWithPath) {
-  const ErrorCase& c = GetParam();
+  const NetworkErrorCase& c = GetParam();
   std::vector<MapIssue> warnings;
   try {
     readNetwork(c.input, warnings);
@@ -109,33 +111,38 @@ TEST_P(MapNetworkErrors, FailWithPath) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MapNetworkErrors,
-    testing::Values(
-        ErrorCase{"NotAnObject", "3", "world.network", "expected an object { \u2026 }, found a number"},
-        ErrorCase{"NoNodes", "{}", "world.network.nodes", missing},
-        ErrorCase{"NullRoads", R"({"nodes": [], "roads": null})", "world.network.roads", missing},
-        ErrorCase{"NodesNotList", R"({"nodes": {}, "roads": []})", "world.network.nodes",
-                  "expected a list [ \u2026 ], found an object { \u2026 }"},
-        ErrorCase{"NodeId", R"({"nodes": [{"id": 7, "at": [0, 0], "height": 0}], "roads": []})",
-                  "world.network.nodes[0].id", "expected a string, found a number"},
-        ErrorCase{"NodeHeight", R"({"nodes": [{"id": "a", "at": [0, 0]}], "roads": []})",
-                  "world.network.nodes[0].height", missing},
-        ErrorCase{"NodesBeforeRoads", R"({"nodes": [{"id": "a"}], "roads": 5})", "world.network.nodes[0].at", missing},
-        ErrorCase{"RoadName", R"({"nodes": [], "roads": [{}]})", "world.network.roads[0].name", missing},
-        ErrorCase{"RoadPoints", R"({"nodes": [], "roads": [{"name": "n", "kind": "k", "from": "a", "to": "b"}]})",
-                  "world.network.roads[0].points", missing},
-        ErrorCase{"TwoNumberRoadPoint",
-                  R"({"nodes": [], "roads": [{"name": "n", "kind": "k", "from": "a", "to": "b",
+    ::testing::Values(
+        NetworkErrorCase{"NotAnObject", "3", "world.network",
+                         "expected an object { \u2026 }, found a number"},
+        NetworkErrorCase{"NoNodes", "{}", "world.network.nodes", missing},
+        NetworkErrorCase{"NullRoads", R"({"nodes": [], "roads": null})", "world.network.roads", missing},
+        NetworkErrorCase{"NodesNotList", R"({"nodes": {}, "roads": []})", "world.network.nodes",
+                         "expected a list [ \u2026 ], found an object { \u2026 }"},
+        NetworkErrorCase{"NodeId", R"({"nodes": [{"id": 7, "at": [0, 0], "height": 0}], "roads": []})",
+                         "world.network.nodes[0].id", "expected a string, found a number"},
+        NetworkErrorCase{"NodeHeight", R"({"nodes": [{"id": "a", "at": [0, 0]}], "roads": []})",
+                         "world.network.nodes[0].height", missing},
+        NetworkErrorCase{"NodesBeforeRoads", R"({"nodes": [{"id": "a"}], "roads": 5})",
+                         "world.network.nodes[0].at", missing},
+        NetworkErrorCase{"RoadName", R"({"nodes": [], "roads": [{}]})", "world.network.roads[0].name",
+                         missing},
+        NetworkErrorCase{"RoadPoints",
+                         R"({"nodes": [], "roads": [{"name": "n", "kind": "k", "from": "a", "to": "b"}]})",
+                         "world.network.roads[0].points", missing},
+        NetworkErrorCase{"TwoNumberRoadPoint",
+                         R"({"nodes": [], "roads": [{"name": "n", "kind": "k", "from": "a", "to": "b",
                                               "points": [[0, 0, 0], [1, 1]]}]})",
-                  "world.network.roads[0].points[1]", "expected a point [x, y, height], found a list of 2"},
-        ErrorCase{"RoadPointNumber",
-                  R"({"nodes": [], "roads": [{"name": "n", "kind": "k", "from": "a", "to": "b",
+                         "world.network.roads[0].points[1]",
+                         "expected a point [x, y, height], found a list of 2"},
+        NetworkErrorCase{"RoadPointNumber",
+                         R"({"nodes": [], "roads": [{"name": "n", "kind": "k", "from": "a", "to": "b",
                                               "points": [[0, "0", 0]]}]})",
-                  "world.network.roads[0].points[0][1]", "expected a number, found a string"},
-        ErrorCase{"Surface",
-                  R"({"nodes": [], "roads": [{"name": "n", "kind": "k", "from": "a", "to": "b",
+                         "world.network.roads[0].points[0][1]", "expected a number, found a string"},
+        NetworkErrorCase{"Surface",
+                         R"({"nodes": [], "roads": [{"name": "n", "kind": "k", "from": "a", "to": "b",
                                               "points": [], "surface": false}]})",
-                  "world.network.roads[0].surface", "expected a string, found true or false"}),
-    [](const testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
+                         "world.network.roads[0].surface", "expected a string, found true or false"}),
+    [](const ::testing::TestParamInfo<NetworkErrorCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace rivok

@@ -10,11 +10,12 @@
 #include "RivokCore/Maps/ThemeReaders.hpp"
 #include "RivokPlatform/Json/JSONFields.hpp"
 #include "RivokPlatform/Json/JSONValue.hpp"
+#include "Support/MapMessages.hpp"
 
 namespace rivok {
 namespace {
 
-const std::string unknownMessage = "isn't a field this version of Rivok knows; it's ignored";
+using testing::unknownMessage;
 
 JSONValue parse(const std::string& text) {
   return JSONValue::parse(text);

@@ -9,6 +9,7 @@
 #include "RivokCore/Maps/MapCastRider.hpp"
 #include "RivokCore/Maps/MapSkin.hpp"
 #include "RivokCore/Maps/MapTheme.hpp"
+#include "RivokPlatform/Storage/JsonRecord.hpp"
 #include "Support/LocalizedTexts.hpp"
 
 namespace rivok {

@@ -10,7 +10,7 @@
 namespace rivok {
 namespace {
 
-using Kind = MapText::Kind;
+using TextKind = MapText::Kind;
 
 std::string repeated(std::string_view piece, int times) {
   std::string out;
@@ -35,53 +35,63 @@ TEST(MapText, ProblemTable) {
   const std::string blurbMarks = ".,;:!?'\u2019\"\u201C\u201D()-\u2013\u2014/&%+\u00B0";
   struct Case {
     std::string text;
-    Kind kind;
+    TextKind kind;
     std::optional<std::string> problem;
   };
   const Case cases[] = {
       // Too short.
-      {"", Kind::label, "can't be empty"},
-      {"", Kind::title, "at least 2 characters"},
-      {"A", Kind::title, "at least 2 characters"},
-      {"\u00C9", Kind::title, "at least 2 characters"},
-      {"e\u0301x", Kind::title, "\u201C\u0301\u201D isn't allowed: Latin letters, digits, spaces and " + titleMarks + " only"},
-      {"", Kind::blurb, std::nullopt},
-      {"", Kind::credits, std::nullopt},
+      {"", TextKind::label, "can't be empty"},
+      {"", TextKind::title, "at least 2 characters"},
+      {"A", TextKind::title, "at least 2 characters"},
+      {"\u00C9", TextKind::title, "at least 2 characters"},
+      {"e\u0301x", TextKind::title,
+       "\u201C\u0301\u201D isn't allowed: Latin letters, digits, spaces and " + titleMarks + " only"},
+      {"", TextKind::blurb, std::nullopt},
+      {"", TextKind::credits, std::nullopt},
       // Too long, in characters rather than bytes.
-      {repeated("a", 41), Kind::title, "40 characters at most (this is 41)"},
-      {repeated("\u00E9", 40), Kind::title, std::nullopt},
-      {repeated("a", 49), Kind::label, "48 characters at most (this is 49)"},
-      {repeated("ab ", 199) + "abc", Kind::blurb, std::nullopt},
-      {repeated("a", 201), Kind::credits, "200 characters at most (this is 201)"},
+      {repeated("a", 41), TextKind::title, "40 characters at most (this is 41)"},
+      {repeated("\u00E9", 40), TextKind::title, std::nullopt},
+      {repeated("a", 49), TextKind::label, "48 characters at most (this is 49)"},
+      {repeated("ab ", 199) + "abc", TextKind::blurb, std::nullopt},
+      {repeated("a", 201), TextKind::credits, "200 characters at most (this is 201)"},
       // Characters.
-      {"Up/Down", Kind::title, "\u201C/\u201D isn't allowed: Latin letters, digits, spaces and " + titleMarks + " only"},
-      {"Up/Down", Kind::label, std::nullopt},
-      {"Go!", Kind::label, "\u201C!\u201D isn't allowed: Latin letters, digits, spaces and -'\u2019.&,()/ only"},
-      {"\u00A9 Mia 2024", Kind::credits, std::nullopt},
-      {"\u00A9 Mia 2024", Kind::blurb, "\u201C\u00A9\u201D isn't allowed: Latin letters, digits, spaces and " + blurbMarks + " only"},
-      {"Steep \u2013 10% at 5\u00B0C, \u201Cslow\u201D", Kind::blurb, std::nullopt},
-      {"Ana \u00D7 Bo", Kind::title, "\u201C\u00D7\u201D isn't allowed: Latin letters, digits, spaces and " + titleMarks + " only"},
-      {"Ana \u00F7 Bo", Kind::label, "\u201C\u00F7\u201D isn't allowed: Latin letters, digits, spaces and -'\u2019.&,()/ only"},
-      {"\u00FFvoir \u0141\u00F3d\u017A", Kind::title, std::nullopt},
-      {"Col\tdu", Kind::label, "\u201C\t\u201D isn't allowed: Latin letters, digits, spaces and -'\u2019.&,()/ only"},
-      {"Col\ndu", Kind::blurb, "\u201C\n\u201D isn't allowed: Latin letters, digits, spaces and " + blurbMarks + " only"},
-      {"Col\u00A0du", Kind::label, "\u201C\u00A0\u201D isn't allowed: Latin letters, digits, spaces and -'\u2019.&,()/ only"},
-      {"Caf\u00E9 \u0416", Kind::blurb, "\u201C\u0416\u201D isn't allowed: Latin letters, digits, spaces and " + blurbMarks + " only"},
+      {"Up/Down", TextKind::title,
+       "\u201C/\u201D isn't allowed: Latin letters, digits, spaces and " + titleMarks + " only"},
+      {"Up/Down", TextKind::label, std::nullopt},
+      {"Go!", TextKind::label,
+       "\u201C!\u201D isn't allowed: Latin letters, digits, spaces and -'\u2019.&,()/ only"},
+      {"\u00A9 Mia 2024", TextKind::credits, std::nullopt},
+      {"\u00A9 Mia 2024", TextKind::blurb,
+       "\u201C\u00A9\u201D isn't allowed: Latin letters, digits, spaces and " + blurbMarks + " only"},
+      {"Steep \u2013 10% at 5\u00B0C, \u201Cslow\u201D", TextKind::blurb, std::nullopt},
+      {"Ana \u00D7 Bo", TextKind::title,
+       "\u201C\u00D7\u201D isn't allowed: Latin letters, digits, spaces and " + titleMarks + " only"},
+      {"Ana \u00F7 Bo", TextKind::label,
+       "\u201C\u00F7\u201D isn't allowed: Latin letters, digits, spaces and -'\u2019.&,()/ only"},
+      {"\u00FFvoir \u0141\u00F3d\u017A", TextKind::title, std::nullopt},
+      {"Col\tdu", TextKind::label,
+       "\u201C\t\u201D isn't allowed: Latin letters, digits, spaces and -'\u2019.&,()/ only"},
+      {"Col\ndu", TextKind::blurb,
+       "\u201C\n\u201D isn't allowed: Latin letters, digits, spaces and " + blurbMarks + " only"},
+      {"Col\u00A0du", TextKind::label,
+       "\u201C\u00A0\u201D isn't allowed: Latin letters, digits, spaces and -'\u2019.&,()/ only"},
+      {"Caf\u00E9 \u0416", TextKind::blurb,
+       "\u201C\u0416\u201D isn't allowed: Latin letters, digits, spaces and " + blurbMarks + " only"},
       // Spaces.
-      {" Col", Kind::title, "has extra spaces (at the ends, or two in a row)"},
-      {"Col ", Kind::label, "has extra spaces (at the ends, or two in a row)"},
-      {"Col  du", Kind::blurb, "has extra spaces (at the ends, or two in a row)"},
-      {"   ", Kind::label, "has extra spaces (at the ends, or two in a row)"},
+      {" Col", TextKind::title, "has extra spaces (at the ends, or two in a row)"},
+      {"Col ", TextKind::label, "has extra spaces (at the ends, or two in a row)"},
+      {"Col  du", TextKind::blurb, "has extra spaces (at the ends, or two in a row)"},
+      {"   ", TextKind::label, "has extra spaces (at the ends, or two in a row)"},
       // Links.
-      {"Ride example.com today", Kind::blurb, "no links, addresses or handles"},
-      {"Photos: example.org", Kind::credits, "no links, addresses or handles"},
+      {"Ride example.com today", TextKind::blurb, "no links, addresses or handles"},
+      {"Photos: example.org", TextKind::credits, "no links, addresses or handles"},
       // The word filter: whole for titles and labels, word by word for long texts.
-      {"Col " + probe, Kind::title, "has a word Rivok doesn't allow"},
-      {probe.substr(0, 2) + " " + probe.substr(2), Kind::label, "has a word Rivok doesn't allow"},
-      {probe.substr(0, 2) + " " + probe.substr(2), Kind::blurb, std::nullopt},
-      {spacedOut(probe, " "), Kind::blurb, "has a word Rivok doesn't allow"},
-      {"York Road", Kind::title, std::nullopt},
-      {"Scunthorpe & Penistone (classic)", Kind::title, std::nullopt},
+      {"Col " + probe, TextKind::title, "has a word Rivok doesn't allow"},
+      {probe.substr(0, 2) + " " + probe.substr(2), TextKind::label, "has a word Rivok doesn't allow"},
+      {probe.substr(0, 2) + " " + probe.substr(2), TextKind::blurb, std::nullopt},
+      {spacedOut(probe, " "), TextKind::blurb, "has a word Rivok doesn't allow"},
+      {"York Road", TextKind::title, std::nullopt},
+      {"Scunthorpe & Penistone (classic)", TextKind::title, std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MapText::problem(c.text, c.kind), c.problem) << c.text << " as kind " << static_cast<int>(c.kind);
@@ -226,12 +236,12 @@ TEST(MapText, FallbackFilter) {
 }
 
 TEST(MapText, KindRules) {
-  EXPECT_EQ(MapText::rules(Kind::title).shortest, 2u);
-  EXPECT_EQ(MapText::rules(Kind::label).longest, 48u);
-  EXPECT_EQ(MapText::rules(Kind::blurb).longest, 600u);
+  EXPECT_EQ(MapText::rules(TextKind::title).shortest, 2u);
+  EXPECT_EQ(MapText::rules(TextKind::label).longest, 48u);
+  EXPECT_EQ(MapText::rules(TextKind::blurb).longest, 600u);
   // 21 marks for descriptions, the same and © for credits.
-  const std::string blurb(MapText::rules(Kind::blurb).punctuation);
-  const std::string credits(MapText::rules(Kind::credits).punctuation);
+  const std::string blurb(MapText::rules(TextKind::blurb).punctuation);
+  const std::string credits(MapText::rules(TextKind::credits).punctuation);
   EXPECT_EQ(credits, blurb + "\u00A9");
   EXPECT_TRUE(MapText::nameRulesSound());
 }

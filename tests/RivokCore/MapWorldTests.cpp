@@ -7,11 +7,15 @@
 #include <vector>
 
 #include "RivokPlatform/Json/JSONValue.hpp"
+#include "RivokPlatform/Storage/JsonRecord.hpp"
+#include "Support/MapMessages.hpp"
 
 namespace rivok {
 namespace {
 
-const std::string unknownMessage = "isn't a field this version of Rivok knows; it's ignored";
+using testing::missing;
+using testing::unknownMessage;
+
 const std::string box = R"("box": {"origin": [-500, 250.5], "size": 2000})";
 
 MapWorld readWorld(const std::string& text, std::vector<MapIssue>& warnings) {
@@ -60,7 +64,7 @@ struct RoundTripCase {
   std::string written;  // what the writer gives back, defaults left out
 };
 
-class MapWorldRoundTrip : public testing::TestWithParam<RoundTripCase> {};
+class MapWorldRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(MapWorldRoundTrip, WritesDefaultsOutAndReadsBackEqual) {
   const RoundTripCase& c = GetParam();
@@ -76,13 +80,13 @@ std::string withBox(const std::string& rest) { return "{" + box + "," + rest + "
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MapWorldRoundTrip,
-    testing::Values(
-        RoundTripCase{"BoxOnly", boxOnly, boxOnly},
-        RoundTripCase{"Full", fullWorld, fullWorld},
+    ::testing::Values(
+        RoundTripCase{"BoxOnly", boxOnly, boxOnly}, RoundTripCase{"Full", fullWorld, fullWorld},
         RoundTripCase{"EmptyTerrainStays", withBox(R"("terrain": {})"), withBox(R"("terrain": {})")},
         RoundTripCase{"NullTerrainGoes", withBox(R"("terrain": null)"), boxOnly},
         RoundTripCase{"ZeroBaseGoes", withBox(R"("terrain": {"base": 0})"), withBox(R"("terrain": {})")},
-        RoundTripCase{"NegativeZeroBaseGoes", withBox(R"("terrain": {"base": -0})"), withBox(R"("terrain": {})")},
+        RoundTripCase{"NegativeZeroBaseGoes", withBox(R"("terrain": {"base": -0})"),
+                      withBox(R"("terrain": {})")},
         RoundTripCase{"BaseHeightStays", withBox(R"("terrain": {"base": 12.5})"),
                       withBox(R"("terrain": {"base": 12.5})")},
         RoundTripCase{"DefaultsInTerrainRecordsGo",
@@ -95,19 +99,23 @@ INSTANTIATE_TEST_SUITE_P(
                                                       {"centre": [0, 0], "sigma": [1, 2], "height": 5}],
                                              "islets": [{"at": [0, 0], "radius": 1, "height": 2}],
                                              "roughness": {"seed": 0, "origin": [0, 0]}})")},
-        RoundTripCase{"RockSeedAlwaysWritten", withBox(R"("terrain": {"rocks": [{"at": [1, 1], "radius": 1, "height": 1}]})"),
-                      withBox(R"("terrain": {"rocks": [{"at": [1, 1], "radius": 1, "height": 1, "seed": 0}]})")},
-        RoundTripCase{"FalseRoadDirectionStays", withBox(R"("oneRoadBothWays": false, "followRegions": false)"),
+        RoundTripCase{
+            "RockSeedAlwaysWritten",
+            withBox(R"("terrain": {"rocks": [{"at": [1, 1], "radius": 1, "height": 1}]})"),
+            withBox(R"("terrain": {"rocks": [{"at": [1, 1], "radius": 1, "height": 1, "seed": 0}]})")},
+        RoundTripCase{"FalseRoadDirectionStays",
+                      withBox(R"("oneRoadBothWays": false, "followRegions": false)"),
                       withBox(R"("oneRoadBothWays": false)")},
         RoundTripCase{"NullsAndEmptyListsGo",
                       withBox(R"("oneRoadBothWays": null, "regions": [], "rivers": null, "tightestBend": null,
                                  "geo": null, "network": null, "lumps": [], "villages": null, "landmarks": [])"),
                       boxOnly},
-        RoundTripCase{"LandmarkZeroYawGoes", withBox(R"("landmarks": [{"kind": "k", "at": [0, 0], "yaw": 0}])"),
+        RoundTripCase{"LandmarkZeroYawGoes",
+                      withBox(R"("landmarks": [{"kind": "k", "at": [0, 0], "yaw": 0}])"),
                       withBox(R"("landmarks": [{"kind": "k", "at": [0, 0]}])")},
         RoundTripCase{"EmptyNetworkKeepsBothLists", withBox(R"("network": {"nodes": [], "roads": []})"),
                       withBox(R"("network": {"nodes": [], "roads": []})")}),
-    [](const testing::TestParamInfo<RoundTripCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RoundTripCase>& info) { return std::string(info.param.name); });
 
 TEST(MapWorld, BoxOnlyReadsEverythingEmpty) {
   const MapWorld world = readWorld(boxOnly);
@@ -214,17 +222,17 @@ TEST(MapWorld, UnknownKeysWarnInReadingOrder) {
   EXPECT_EQ(world.terrain->hills[1], world.terrain->hills[0]);
 }
 
-struct ErrorCase {
+struct WorldErrorCase {
   const char* name;
   std::string input;
   std::string path;
   std::string message;
 };
 
-class MapWorldErrors : public testing::TestWithParam<ErrorCase> {};
+class MapWorldErrors : public ::testing::TestWithParam<WorldErrorCase> {};
 
 TEST_P(MapWorldErrors, FailAtTheFirstStructuralProblem) {
-  const ErrorCase& c = GetParam();
+  const WorldErrorCase& c = GetParam();
   std::vector<MapIssue> warnings;
   try {
     readWorld(c.input, warnings);
@@ -235,79 +243,87 @@ TEST_P(MapWorldErrors, FailAtTheFirstStructuralProblem) {
   }
 }
 
-const std::string missing = "is missing (it's required)";
-
 INSTANTIATE_TEST_SUITE_P(
     Cases, MapWorldErrors,
-    testing::Values(
-        ErrorCase{"NotAnObject", "[]", "world", "expected an object { \u2026 }, found a list [ \u2026 ]"},
-        ErrorCase{"BoxBeforeTerrain", R"({"terrain": 3})", "world.box", missing},
-        ErrorCase{"NullBox", R"({"box": null})", "world.box", missing},
-        ErrorCase{"BoxSize", R"({"box": {"origin": [0, 0], "size": "1"}})", "world.box.size",
-                  "expected a number, found a string"},
-        ErrorCase{"GeoPoint", withBox(R"("geo": {"origin": [1, 2, 3]})"), "world.geo.origin",
-                  "expected a point [x, y], found a list of 3"},
-        ErrorCase{"TerrainNotObject", withBox(R"("terrain": [])"), "world.terrain",
-                  "expected an object { \u2026 }, found a list [ \u2026 ]"},
-        ErrorCase{"BaseString", withBox(R"("terrain": {"base": "12"})"), "world.terrain.base",
-                  "expected a number, found a string"},
-        ErrorCase{"BaseList", withBox(R"("terrain": {"base": [1]})"), "world.terrain.base",
-                  "expected a number, found a list [ \u2026 ]"},
-        ErrorCase{"EmptyGrid", withBox(R"("terrain": {"base": {}})"), "world.terrain.base.origin", missing},
-        ErrorCase{"GridCell", withBox(R"("terrain": {"base": {"origin": [0, 0], "cell": true}})"),
-                  "world.terrain.base.cell", "expected a number, found true or false"},
-        ErrorCase{"RoughnessBeforeBase",
-                  withBox(R"("terrain": {"base": "x", "roughness": {"seed": 1.5, "origin": [0, 0]}})"),
-                  "world.terrain.roughness.seed", "expected a whole number, found 1.5"},
-        ErrorCase{"HillCentre",
-                  withBox(R"("terrain": {"hills": [{"centre": [0, 0], "sigma": [1, 1], "height": 1},
+    ::testing::Values(
+        WorldErrorCase{"NotAnObject", "[]", "world",
+                       "expected an object { \u2026 }, found a list [ \u2026 ]"},
+        WorldErrorCase{"BoxBeforeTerrain", R"({"terrain": 3})", "world.box", missing},
+        WorldErrorCase{"NullBox", R"({"box": null})", "world.box", missing},
+        WorldErrorCase{"BoxSize", R"({"box": {"origin": [0, 0], "size": "1"}})", "world.box.size",
+                       "expected a number, found a string"},
+        WorldErrorCase{"GeoPoint", withBox(R"("geo": {"origin": [1, 2, 3]})"), "world.geo.origin",
+                       "expected a point [x, y], found a list of 3"},
+        WorldErrorCase{"TerrainNotObject", withBox(R"("terrain": [])"), "world.terrain",
+                       "expected an object { \u2026 }, found a list [ \u2026 ]"},
+        WorldErrorCase{"BaseString", withBox(R"("terrain": {"base": "12"})"), "world.terrain.base",
+                       "expected a number, found a string"},
+        WorldErrorCase{"BaseList", withBox(R"("terrain": {"base": [1]})"), "world.terrain.base",
+                       "expected a number, found a list [ \u2026 ]"},
+        WorldErrorCase{"EmptyGrid", withBox(R"("terrain": {"base": {}})"), "world.terrain.base.origin",
+                       missing},
+        WorldErrorCase{"GridCell", withBox(R"("terrain": {"base": {"origin": [0, 0], "cell": true}})"),
+                       "world.terrain.base.cell", "expected a number, found true or false"},
+        WorldErrorCase{"RoughnessBeforeBase",
+                       withBox(R"("terrain": {"base": "x", "roughness": {"seed": 1.5, "origin": [0, 0]}})"),
+                       "world.terrain.roughness.seed", "expected a whole number, found 1.5"},
+        WorldErrorCase{"HillCentre",
+                       withBox(R"("terrain": {"hills": [{"centre": [0, 0], "sigma": [1, 1], "height": 1},
                                                    {"centre": [0, 0], "sigma": [1, 1], "height": 1},
                                                    {"sigma": [1, 1], "height": 1}]})"),
-                  "world.terrain.hills[2].centre", missing},
-        ErrorCase{"HillsNotList", withBox(R"("terrain": {"hills": {}})"), "world.terrain.hills",
-                  "expected a list [ \u2026 ], found an object { \u2026 }"},
-        ErrorCase{"CoastPoint", withBox(R"("terrain": {"coasts": [[], [[0, 0], [0, 0], [0, 0], [0, 0], [1]]]})"),
-                  "world.terrain.coasts[1][4]", "expected a point [x, y], found a list of 1"},
-        ErrorCase{"CoastNotList", withBox(R"("terrain": {"coasts": [{}]})"), "world.terrain.coasts[0]",
-                  "expected a list [ \u2026 ], found an object { \u2026 }"},
-        ErrorCase{"LakePoints", withBox(R"("terrain": {"lakes": [{"level": 1}]})"), "world.terrain.lakes[0].points",
-                  missing},
-        ErrorCase{"LakeShore", withBox(R"("terrain": {"lakes": [{"points": [], "level": 1, "shore": 3}]})"),
-                  "world.terrain.lakes[0].shore", "expected a string, found a number"},
-        ErrorCase{"LakeBank", withBox(R"("terrain": {"lakes": [{"points": [], "level": 1, "bank": "3"}]})"),
-                  "world.terrain.lakes[0].bank", "expected a number, found a string"},
-        ErrorCase{"IsletWooded", withBox(R"("terrain": {"islets": [{"at": [0, 0], "radius": 1, "height": 1,
+                       "world.terrain.hills[2].centre", missing},
+        WorldErrorCase{"HillsNotList", withBox(R"("terrain": {"hills": {}})"), "world.terrain.hills",
+                       "expected a list [ \u2026 ], found an object { \u2026 }"},
+        WorldErrorCase{"CoastPoint",
+                       withBox(R"("terrain": {"coasts": [[], [[0, 0], [0, 0], [0, 0], [0, 0], [1]]]})"),
+                       "world.terrain.coasts[1][4]", "expected a point [x, y], found a list of 1"},
+        WorldErrorCase{"CoastNotList", withBox(R"("terrain": {"coasts": [{}]})"), "world.terrain.coasts[0]",
+                       "expected a list [ \u2026 ], found an object { \u2026 }"},
+        WorldErrorCase{"LakePoints", withBox(R"("terrain": {"lakes": [{"level": 1}]})"),
+                       "world.terrain.lakes[0].points", missing},
+        WorldErrorCase{"LakeShore",
+                       withBox(R"("terrain": {"lakes": [{"points": [], "level": 1, "shore": 3}]})"),
+                       "world.terrain.lakes[0].shore", "expected a string, found a number"},
+        WorldErrorCase{"LakeBank",
+                       withBox(R"("terrain": {"lakes": [{"points": [], "level": 1, "bank": "3"}]})"),
+                       "world.terrain.lakes[0].bank", "expected a number, found a string"},
+        WorldErrorCase{"IsletWooded",
+                       withBox(R"("terrain": {"islets": [{"at": [0, 0], "radius": 1, "height": 1,
                                                                    "wooded": "yes"}]})"),
-                  "world.terrain.islets[0].wooded", "expected true or false, found a string"},
-        ErrorCase{"RockSeed", withBox(R"("terrain": {"rocks": [{"at": [0, 0], "radius": 1, "height": 1,
+                       "world.terrain.islets[0].wooded", "expected true or false, found a string"},
+        WorldErrorCase{"RockSeed", withBox(R"("terrain": {"rocks": [{"at": [0, 0], "radius": 1, "height": 1,
                                                                "seed": 0.5}]})"),
-                  "world.terrain.rocks[0].seed", "expected a whole number, found 0.5"},
-        ErrorCase{"Snowline", withBox(R"("terrain": {"snowline": "high"})"), "world.terrain.snowline",
-                  "expected a number, found a string"},
-        ErrorCase{"RegionsNotList", withBox(R"("regions": {})"), "world.regions",
-                  "expected a list [ \u2026 ], found an object { \u2026 }"},
-        ErrorCase{"RegionElementNotObject", withBox(R"("regions": [3])"), "world.regions[0]",
-                  "expected an object { \u2026 }, found a number"},
-        ErrorCase{"RegionBiome", withBox(R"("regions": [{"name": "r", "centre": [0, 0], "radius": 1}])"),
-                  "world.regions[0].biome", missing},
-        ErrorCase{"RiverWidth", withBox(R"("rivers": [{"points": [[0, 0]]}])"), "world.rivers[0].width", missing},
-        ErrorCase{"RiverPoint", withBox(R"("rivers": [{"points": [[0, 0], 4], "width": 1}])"),
-                  "world.rivers[0].points[1]", "expected a list [ \u2026 ], found a number"},
-        ErrorCase{"LandmarkYaw", withBox(R"("landmarks": [{"kind": "k", "at": [0, 0], "yaw": "n"}])"),
-                  "world.landmarks[0].yaw", "expected a number, found a string"},
-        ErrorCase{"EmptyNetwork", withBox(R"("network": {})"), "world.network.nodes", missing},
-        ErrorCase{"LumpBytes", withBox(R"("lumps": [{"name": "n", "kind": "city", "sha256": "", "bytes": 12.5}])"),
-                  "world.lumps[0].bytes", "expected a whole number, found 12.5"},
-        ErrorCase{"VillageSquare",
-                  withBox(R"("villages": [{"name": "v", "kind": "k", "centre": [0, 0], "radius": 1, "square": []}])"),
-                  "world.villages[0].square", "expected a number, found a list [ \u2026 ]"},
-        ErrorCase{"FollowRegions", withBox(R"("followRegions": 1)"), "world.followRegions",
-                  "expected true or false, found a number"},
-        ErrorCase{"TightestBend", withBox(R"("tightestBend": true)"), "world.tightestBend",
-                  "expected a number, found true or false"},
-        ErrorCase{"OneRoadBothWays", withBox(R"("oneRoadBothWays": "yes")"), "world.oneRoadBothWays",
-                  "expected true or false, found a string"}),
-    [](const testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
+                       "world.terrain.rocks[0].seed", "expected a whole number, found 0.5"},
+        WorldErrorCase{"Snowline", withBox(R"("terrain": {"snowline": "high"})"), "world.terrain.snowline",
+                       "expected a number, found a string"},
+        WorldErrorCase{"RegionsNotList", withBox(R"("regions": {})"), "world.regions",
+                       "expected a list [ \u2026 ], found an object { \u2026 }"},
+        WorldErrorCase{"RegionElementNotObject", withBox(R"("regions": [3])"), "world.regions[0]",
+                       "expected an object { \u2026 }, found a number"},
+        WorldErrorCase{"RegionBiome", withBox(R"("regions": [{"name": "r", "centre": [0, 0], "radius": 1}])"),
+                       "world.regions[0].biome", missing},
+        WorldErrorCase{"RiverWidth", withBox(R"("rivers": [{"points": [[0, 0]]}])"), "world.rivers[0].width",
+                       missing},
+        WorldErrorCase{"RiverPoint", withBox(R"("rivers": [{"points": [[0, 0], 4], "width": 1}])"),
+                       "world.rivers[0].points[1]", "expected a list [ \u2026 ], found a number"},
+        WorldErrorCase{"LandmarkYaw", withBox(R"("landmarks": [{"kind": "k", "at": [0, 0], "yaw": "n"}])"),
+                       "world.landmarks[0].yaw", "expected a number, found a string"},
+        WorldErrorCase{"EmptyNetwork", withBox(R"("network": {})"), "world.network.nodes", missing},
+        WorldErrorCase{"LumpBytes",
+                       withBox(R"("lumps": [{"name": "n", "kind": "city", "sha256": "", "bytes": 12.5}])"),
+                       "world.lumps[0].bytes", "expected a whole number, found 12.5"},
+        WorldErrorCase{
+            "VillageSquare",
+            withBox(
+                R"("villages": [{"name": "v", "kind": "k", "centre": [0, 0], "radius": 1, "square": []}])"),
+            "world.villages[0].square", "expected a number, found a list [ \u2026 ]"},
+        WorldErrorCase{"FollowRegions", withBox(R"("followRegions": 1)"), "world.followRegions",
+                       "expected true or false, found a number"},
+        WorldErrorCase{"TightestBend", withBox(R"("tightestBend": true)"), "world.tightestBend",
+                       "expected a number, found true or false"},
+        WorldErrorCase{"OneRoadBothWays", withBox(R"("oneRoadBothWays": "yes")"), "world.oneRoadBothWays",
+                       "expected true or false, found a string"}),
+    [](const ::testing::TestParamInfo<WorldErrorCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace rivok

@@ -6,11 +6,13 @@
 #include <limits>
 #include <vector>
 
+#include "Support/Numbers.hpp"
+
 namespace rivok {
 namespace {
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double inf = std::numeric_limits<double>::infinity();
+using testing::inf;
+using testing::nan;
 
 TEST(PhysicsSteadySpeed, MatchesTheRootOfThePowerBalance) {
   // Reference roots of power × 0.97 = v (K + 0.196 v²), solved to 40 digits

@@ -17,7 +17,7 @@ std::uint32_t bitsOf(float x) { return std::bit_cast<std::uint32_t>(x); }
 std::uint64_t bitsOf(double x) { return std::bit_cast<std::uint64_t>(x); }
 float floatFromBits(std::uint32_t bits) { return std::bit_cast<float>(bits); }
 
-constexpr float inf = std::numeric_limits<float>::infinity();
+constexpr float infinity = std::numeric_limits<float>::infinity();
 const float quietNaN = floatFromBits(0x7FC0'1234u);
 const float signallingNaN = floatFromBits(0x7F80'1234u);
 constexpr std::uint32_t defaultNaNBits = 0x7FC0'0000u;
@@ -48,10 +48,10 @@ TEST(PortableSimdRsqrt, EstimateMatchesTheInstructionBitForBit) {
 }
 
 TEST(PortableSimdRsqrt, EstimateSpecialValues) {
-  EXPECT_EQ(bitsOf(simd::rsqrtEstimate(0.0f)), bitsOf(inf));
-  EXPECT_EQ(bitsOf(simd::rsqrtEstimate(-0.0f)), bitsOf(-inf));
-  EXPECT_EQ(bitsOf(simd::rsqrtEstimate(inf)), bitsOf(0.0f));
-  for (float negative : {-1.0f, -inf, -floatFromBits(1)}) {
+  EXPECT_EQ(bitsOf(simd::rsqrtEstimate(0.0f)), bitsOf(infinity));
+  EXPECT_EQ(bitsOf(simd::rsqrtEstimate(-0.0f)), bitsOf(-infinity));
+  EXPECT_EQ(bitsOf(simd::rsqrtEstimate(infinity)), bitsOf(0.0f));
+  for (float negative : {-1.0f, -infinity, -floatFromBits(1)}) {
     EXPECT_EQ(bitsOf(simd::rsqrtEstimate(negative)), defaultNaNBits) << negative;
   }
   EXPECT_EQ(bitsOf(simd::rsqrtEstimate(quietNaN)), 0x7FC0'1234u);
@@ -83,12 +83,12 @@ TEST(PortableSimdRsqrt, StepIsOneFusedRounding) {
       {0x1.f9c858p+0f, 0x1.0e838ep-2f, 0x1.3d315ap+0f},
       {0x1.0e838ep-2f, 0x1.f9c858p+0f, 0x1.3d315ap+0f},
       // 0 × ∞ is 1.5 rather than NaN; any other infinite product is −a·b.
-      {0, inf, 1.5f},
-      {-0.0f, inf, 1.5f},
-      {inf, 0, 1.5f},
-      {2, inf, -inf},
-      {-2, inf, inf},
-      {inf, -inf, inf},
+      {0, infinity, 1.5f},
+      {-0.0f, infinity, 1.5f},
+      {infinity, 0, 1.5f},
+      {2, infinity, -infinity},
+      {-2, infinity, infinity},
+      {infinity, -infinity, infinity},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(bitsOf(simd::rsqrtStep(c.a, c.b)), bitsOf(c.expected)) << c.a << " " << c.b;
@@ -99,7 +99,7 @@ TEST(PortableSimdRsqrt, StepIsOneFusedRounding) {
   EXPECT_EQ(bitsOf(simd::rsqrtStep(quietNaN, 1)), 0xFFC0'1234u);
   EXPECT_EQ(bitsOf(simd::rsqrtStep(1, quietNaN)), 0x7FC0'1234u);
   EXPECT_EQ(bitsOf(simd::rsqrtStep(quietNaN, signallingNaN)), 0x7FC0'1234u);
-  EXPECT_TRUE(std::isnan(simd::rsqrtStep(inf, quietNaN)));
+  EXPECT_TRUE(std::isnan(simd::rsqrtStep(infinity, quietNaN)));
 }
 
 TEST(PortableSimdRsqrt, TwoRefinementsOfTheEstimate) {
@@ -117,7 +117,7 @@ TEST(PortableSimdRsqrt, TwoRefinementsOfTheEstimate) {
       {0x1.0624dep-10f, 0x1.f9f6e4p+4f},
       {std::numeric_limits<float>::max(), 0x1p-64f},
       // The estimate's square overflows, and the steps carry the infinity.
-      {floatFromBits(1), inf},
+      {floatFromBits(1), infinity},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(bitsOf(simd::rsqrt(c.x)), bitsOf(c.expected)) << c.x;
@@ -172,8 +172,13 @@ TEST(PortableSimdMinMax, FollowsMinNumAndMaxNum) {
     float a, b, min, max;
   };
   const std::vector<Case> cases{
-      {1, 2, 1, 2}, {2, 1, 1, 2}, {-inf, 3, -inf, 3}, {nan, 3, 3, 3}, {3, nan, 3, 3},
-      {-0.0f, 0.0f, -0.0f, 0.0f}, {0.0f, -0.0f, -0.0f, 0.0f},
+      {1, 2, 1, 2},
+      {2, 1, 1, 2},
+      {-infinity, 3, -infinity, 3},
+      {nan, 3, 3, 3},
+      {3, nan, 3, 3},
+      {-0.0f, 0.0f, -0.0f, 0.0f},
+      {0.0f, -0.0f, -0.0f, 0.0f},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(bitsOf(simd::minNumber(c.a, c.b)), bitsOf(c.min)) << c.a << " " << c.b;

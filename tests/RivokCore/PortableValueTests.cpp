@@ -16,7 +16,7 @@ namespace {
 
 using Value = PortableLocalizationValue;
 using Argument = Value::Argument;
-using Kind = Argument::Kind;
+using ArgumentKind = Argument::Kind;
 
 TEST(PortableValueBuilding, InterpolationWritesPlaceholdersAndDoublesPercentSigns) {
   Value::StringInterpolation lap(12, 2);
@@ -86,7 +86,7 @@ TEST(PortableValueEquality, ComparesKindsAndRealsNumerically) {
   EXPECT_NE(Argument::integer(1), Argument::unsignedInteger(1));
   EXPECT_NE(Argument::integer(1), Argument::real(1.0));
   EXPECT_NE(Value("a"), Value("a", {Argument::text("")}));
-  EXPECT_EQ(Argument::unsignedInteger(3).kind(), Kind::unsignedInteger);
+  EXPECT_EQ(Argument::unsignedInteger(3).kind(), ArgumentKind::unsignedInteger);
 }
 
 TEST(PortableValueFilling, FollowsThePlaceholderRules) {

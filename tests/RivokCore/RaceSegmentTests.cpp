@@ -1,9 +1,10 @@
 #include "RivokCore/Course/RaceSegment.hpp"
 
-#include "Support/LocalizedTexts.hpp"
-#include "Support/RecordErrors.hpp"
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include "RivokPlatform/Storage/JsonRecord.hpp"
+#include "Support/LocalizedTexts.hpp"
+#include "Support/RecordErrors.hpp"
 
 #include <optional>
 #include <string>
@@ -17,9 +18,8 @@ namespace {
 using Kind = Segment::Kind;
 using ::testing::HasSubstr;
 
-Segment seg(Kind kind, double length, double grade = 0, double targetPct = 0.7,
-            std::optional<int> rep = std::nullopt,
-            std::optional<std::string> label = std::nullopt) {
+Segment raceSeg(Kind kind, double length, double grade = 0, double targetPct = 0.7,
+                std::optional<int> rep = std::nullopt, std::optional<std::string> label = std::nullopt) {
   Segment s;
   s.kind = kind;
   s.length = length;
@@ -31,8 +31,8 @@ Segment seg(Kind kind, double length, double grade = 0, double targetPct = 0.7,
   return s;
 }
 
-Course make(std::vector<Segment> segments, CourseRequest request = {},
-            std::vector<CourseFork> forks = {}, std::optional<LapRoad> road = std::nullopt) {
+Course raceCourse(std::vector<Segment> segments, CourseRequest request = {},
+                  std::vector<CourseFork> forks = {}, std::optional<LapRoad> road = std::nullopt) {
   return Course("Test", "", std::move(request), std::move(segments), std::move(forks),
                 std::move(road));
 }
@@ -45,8 +45,9 @@ std::vector<std::pair<RaceSegment::Kind, double>> timed(const Course& course) {
 
 TEST(RaceSegment, ClimbsOfAtLeast500MetresAreTimed) {
   const auto kom = RaceSegment::Kind::kom;
-  const Course course = make({seg(Kind::flat, 500), seg(Kind::climb, 500, 5), seg(Kind::flat, 500),
-                              seg(Kind::climb, 499.9, 5), seg(Kind::flat, 500)});
+  const Course course =
+      raceCourse({raceSeg(Kind::flat, 500), raceSeg(Kind::climb, 500, 5), raceSeg(Kind::flat, 500),
+                  raceSeg(Kind::climb, 499.9, 5), raceSeg(Kind::flat, 500)});
   ASSERT_EQ(course.climbCount(), 2);
   EXPECT_EQ(timed(course), (std::vector<std::pair<RaceSegment::Kind, double>>{{kom, 500}}));
 }
@@ -58,16 +59,17 @@ TEST(RaceSegment, SprintRules) {
     bool timed;
   };
   const Case cases[] = {
-      {"1500 m at threshold", {seg(Kind::flat, 100), seg(Kind::effort, 1500, 0, 1.0)}, true},
-      {"1500.1 m", {seg(Kind::flat, 100), seg(Kind::effort, 1500.1, 0, 1.0)}, false},
-      {"a repeat", {seg(Kind::flat, 100), seg(Kind::effort, 300, 0, 1.3, 1)}, false},
-      {"at 0.95", {seg(Kind::flat, 100), seg(Kind::effort, 300, 0, 0.95)}, false},
+      {"1500 m at threshold", {raceSeg(Kind::flat, 100), raceSeg(Kind::effort, 1500, 0, 1.0)}, true},
+      {"1500.1 m", {raceSeg(Kind::flat, 100), raceSeg(Kind::effort, 1500.1, 0, 1.0)}, false},
+      {"a repeat", {raceSeg(Kind::flat, 100), raceSeg(Kind::effort, 300, 0, 1.3, 1)}, false},
+      {"at 0.95", {raceSeg(Kind::flat, 100), raceSeg(Kind::effort, 300, 0, 0.95)}, false},
       {"before the race start",
-       {seg(Kind::effort, 300, 0, 1.3), seg(Kind::warmup, 100), seg(Kind::flat, 100)}, false},
-      {"right at the race start", {seg(Kind::warmup, 100), seg(Kind::effort, 300, 0, 1.3)}, true},
+       {raceSeg(Kind::effort, 300, 0, 1.3), raceSeg(Kind::warmup, 100), raceSeg(Kind::flat, 100)},
+       false},
+      {"right at the race start", {raceSeg(Kind::warmup, 100), raceSeg(Kind::effort, 300, 0, 1.3)}, true},
   };
   for (const Case& c : cases) {
-    const auto segments = make(c.segments).raceSegments();
+    const auto segments = raceCourse(c.segments).raceSegments();
     EXPECT_EQ(segments.size(), c.timed ? 1u : 0u) << c.name;
     if (!segments.empty()) {
       EXPECT_EQ(segments[0].kind, RaceSegment::Kind::sprint) << c.name;
@@ -77,10 +79,10 @@ TEST(RaceSegment, SprintRules) {
 
 TEST(RaceSegment, TakesTheFeaturesIdAndName) {
   const Course course =
-      make({seg(Kind::flat, 100), seg(Kind::climb, 100, 5),  // feature 0, dropped
-            seg(Kind::flat, 100), seg(Kind::climb, 600, 5, 0.9, std::nullopt, "Col du Test"),
-            seg(Kind::flat, 100), seg(Kind::climb, 600, 5), seg(Kind::flat, 100),
-            seg(Kind::effort, 200, 0, 1.4)});
+      raceCourse({raceSeg(Kind::flat, 100), raceSeg(Kind::climb, 100, 5),  // feature 0, dropped
+                  raceSeg(Kind::flat, 100), raceSeg(Kind::climb, 600, 5, 0.9, std::nullopt, "Col du Test"),
+                  raceSeg(Kind::flat, 100), raceSeg(Kind::climb, 600, 5), raceSeg(Kind::flat, 100),
+                  raceSeg(Kind::effort, 200, 0, 1.4)});
   const auto segments = course.raceSegments();
   ASSERT_EQ(segments.size(), 3u);
   EXPECT_EQ(segments[0], (RaceSegment{1, RaceSegment::Kind::kom, "Col du Test", 300, 900}));
@@ -93,8 +95,8 @@ TEST(RaceSegment, TakesTheFeaturesIdAndName) {
 using RaceSegmentTexts = ::rivok::testing::LocalizedTextsTest;
 
 TEST_F(RaceSegmentTexts, GenericNamesAreLookedUp) {
-  const Course course = make({seg(Kind::flat, 100), seg(Kind::climb, 600, 5),
-                              seg(Kind::flat, 100), seg(Kind::effort, 200, 0, 1.4)});
+  const Course course = raceCourse({raceSeg(Kind::flat, 100), raceSeg(Kind::climb, 600, 5),
+                                    raceSeg(Kind::flat, 100), raceSeg(Kind::effort, 200, 0, 1.4)});
   expectTexts({{[&] { return course.raceSegments()[0].name; }, "Climb"},
                {[&] { return course.raceSegments()[1].name; }, "Sprint"}});
 }
@@ -148,7 +150,7 @@ TEST(RaceSegment, SegmentPlaceWithoutLapRoadSkipsTakenBranches) {
   later.id = 5;
   later.start = 9000;
   later.tookAlt = false;
-  const Course course = make({seg(Kind::flat, 10000)}, {}, {later, taken});
+  const Course course = raceCourse({raceSeg(Kind::flat, 10000)}, {}, {later, taken});
   EXPECT_EQ(course.segmentPlace(5300), (Course::SegmentPlace{4, 300}));
   EXPECT_EQ(course.segmentPlace(7000), (Course::SegmentPlace{-1, 6800}));
   EXPECT_EQ(course.segmentPlace(4000), (Course::SegmentPlace{-1, 4000}));
@@ -158,24 +160,24 @@ TEST(RaceSegment, SegmentPlaceWithoutLapRoadSkipsTakenBranches) {
 TEST(RaceSegment, RecordKeys) {
   const CourseRequest generated(CourseType::intervals, IntervalStyle::sweetSpot, 60,
                                 Intensity::moderate, 18446744073709551615ull, "auto", false);
-  EXPECT_EQ(make({}, generated).recordKey(), "intervals|sweetSpot|60|moderate|18446744073709551615");
+  EXPECT_EQ(raceCourse({}, generated).recordKey(), "intervals|sweetSpot|60|moderate|18446744073709551615");
 
   CourseRequest solo = generated;
   solo.mapID = "alps";
   solo.solo = SoloPlan();
-  EXPECT_EQ(make({}, solo).recordKey(), "solo|ride|alps");
+  EXPECT_EQ(raceCourse({}, solo).recordKey(), "solo|ride|alps");
   solo.solo->mode = SoloMode::race;
   solo.solo->raceLaps = 3;
-  EXPECT_EQ(make({}, solo).recordKey(), "solo|race|alps|3");
+  EXPECT_EQ(raceCourse({}, solo).recordKey(), "solo|race|alps|3");
   solo.solo->mode = SoloMode::workout;
   solo.solo->workoutID = "vo2-5x3";
-  EXPECT_EQ(make({}, solo).recordKey(), "solo|workout|vo2-5x3");
+  EXPECT_EQ(raceCourse({}, solo).recordKey(), "solo|workout|vo2-5x3");
 }
 
 TEST(RaceSegment, SegmentKeysRoundAndWrapTheStation) {
   const CourseRequest request(CourseType::hilly, IntervalStyle::threshold, 45,
                               Intensity::moderate, 7, "auto", false);
-  const Course generated = make({seg(Kind::flat, 3000)}, request);
+  const Course generated = raceCourse({raceSeg(Kind::flat, 3000)}, request);
   const std::string base = "hilly|threshold|45|moderate|7";
   EXPECT_EQ(generated.segmentRecordKey({0, RaceSegment::Kind::kom, "", 1250, 1800}),
             base + "|seg@-1|1250");
@@ -185,8 +187,7 @@ TEST(RaceSegment, SegmentKeysRoundAndWrapTheStation) {
             base + "|seg@-1|1250");
 
   // Past the last laid-out lap a main-line station exceeds the lap and wraps.
-  const Course lapped = make({}, request, {},
-                             LapRoad(4000, RoadProfile({{4000, 0}}, true), {}, 0));
+  const Course lapped = raceCourse({}, request, {}, LapRoad(4000, RoadProfile({{4000, 0}}, true), {}, 0));
   ASSERT_EQ(lapped.lapStarts().back(), 8000);
   EXPECT_EQ(lapped.segmentRecordKey({0, RaceSegment::Kind::kom, "", 8250, 8300}),
             base + "|seg@-1|250");

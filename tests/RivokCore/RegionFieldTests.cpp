@@ -8,7 +8,7 @@
 namespace rivok {
 namespace {
 
-using Zone = RegionField::Zone;
+using FieldZone = RegionField::Zone;
 
 float lane(const RegionField::Weights& weights, Biome biome) {
   return weights[static_cast<std::size_t>(rawValue(biome))];
@@ -70,9 +70,9 @@ RegionField fieldAtSamples(const std::vector<std::optional<Biome>>& biomes) {
 TEST(RegionFieldZones, SampleCountFollowsLapLength) {
   // A small wood at 50 m: only a sampling every 1/20 of the lap lands on it.
   const RegionField field{.regions = {{"Copse", Biome::forest, {50, 0}, 10}}, .size = 1000};
-  EXPECT_EQ(field.zones(straight(), 600, 0), (std::vector<Zone>{{0, Biome::village}}));
+  EXPECT_EQ(field.zones(straight(), 600, 0), (std::vector<FieldZone>{{0, Biome::village}}));
   EXPECT_EQ(field.zones(straight(), 3000, 0),
-            (std::vector<Zone>{{0, Biome::village}, {0.05, Biome::forest}, {0.1, Biome::village}}));
+            (std::vector<FieldZone>{{0, Biome::village}, {0.05, Biome::forest}, {0.1, Biome::village}}));
 }
 
 TEST(RegionFieldZones, ShortZonesMerge) {
@@ -81,7 +81,7 @@ TEST(RegionFieldZones, ShortZonesMerge) {
     const char* what;
     std::vector<std::optional<Biome>> samples;
     double minimum;
-    std::vector<Zone> expected;
+    std::vector<FieldZone> expected;
   };
   const std::vector<Case> cases{
       {"nothing short", {coast, coast, forest, forest, desert, desert, desert, desert}, 200,
@@ -110,7 +110,7 @@ TEST(RegionFieldZones, LoopStartsAtTheStartLine) {
   const RegionField field{.regions = {{"Peak", Biome::alpine, {1000, 1000}, 100}}, .size = 1000};
   const auto zones = field.zones(loop, 4000, 0);
   ASSERT_EQ(zones.size(), 3u);  // alpine, the rest, alpine again as the lap closes
-  EXPECT_EQ(zones.front(), (Zone{0, Biome::alpine}));
+  EXPECT_EQ(zones.front(), (FieldZone{0, Biome::alpine}));
   EXPECT_EQ(zones[1].biome, Biome::village);
   EXPECT_EQ(zones[2].biome, Biome::alpine);
 }

@@ -1,8 +1,9 @@
 #include "RivokCore/Course/RoadProfile.hpp"
 
-#include "Support/RecordErrors.hpp"
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include "RivokPlatform/Storage/JsonRecord.hpp"
+#include "Support/RecordErrors.hpp"
 
 #include <cmath>
 #include <functional>
@@ -16,11 +17,11 @@
 namespace rivok {
 namespace {
 
+using testing::recordErrorOf;
+
 using RoadRun = RoadProfile::Run;
 using Runs = std::vector<RoadRun>;
 using ::testing::HasSubstr;
-
-const auto errorOf = ::rivok::testing::recordErrorOf;
 
 // A lap with a climb, a descent and a false flat; it gains 2 m per lap.
 const Runs kLap = {{400, 2}, {300, -3}, {300, 1}};
@@ -473,8 +474,7 @@ TEST(RoadJson, EveryKeyIsRequiredAndTyped) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Json json = parseJson(c.text);
-    EXPECT_THAT(errorOf([&] { LapRoad::fromJson(RecordReader(json, "road")); }),
-                HasSubstr(c.message));
+    EXPECT_THAT(recordErrorOf([&] { LapRoad::fromJson(RecordReader(json, "road")); }), HasSubstr(c.message));
   }
 
   for (const char* text : {R"({"grade": 5})", R"({"length": 100})", R"({"length": 100, "grade": true})"}) {

@@ -1,4 +1,5 @@
 #include "RivokCore/Workout/ScriptLine.hpp"
+#include "RivokPlatform/Storage/JsonRecord.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ namespace {
 
 using Role = WorkoutStep::Role;
 using Cue = WorkoutStep::Cue;
-using Kind = ScriptLine::Anchor::Kind;
+using AnchorKind = ScriptLine::Anchor::Kind;
 
 WorkoutStep step(Role role, Cue cue, const char* label, double from = 0.6, double to = -1) {
   WorkoutStep s;
@@ -29,14 +30,14 @@ WorkoutStep step(Role role, Cue cue, const char* label, double from = 0.6, doubl
 TEST(ScriptLineAnchorJson, EveryKindRoundTripsWithItsSeconds) {
   const CoachCall call{"HOLD", "steady", CoachCall::Style::push, "Hold it."};
   struct Row {
-    Kind kind;
+    AnchorKind kind;
     double seconds;
     const char* anchor;
   };
-  for (const Row& row : {Row{Kind::start, 0, R"({"start":{"_0":0}})"},
-                         Row{Kind::start, 12.5, R"({"start":{"_0":12.5}})"},
-                         Row{Kind::end, 30, R"({"end":{"_0":30}})"},
-                         Row{Kind::ahead, 15.25, R"({"ahead":{"_0":15.25}})"}}) {
+  for (const Row& row : {Row{AnchorKind::start, 0, R"({"start":{"_0":0}})"},
+                         Row{AnchorKind::start, 12.5, R"({"start":{"_0":12.5}})"},
+                         Row{AnchorKind::end, 30, R"({"end":{"_0":30}})"},
+                         Row{AnchorKind::ahead, 15.25, R"({"ahead":{"_0":15.25}})"}}) {
     const ScriptLine line{{row.kind, row.seconds}, call};
     const Json stored = line.toJson();
     EXPECT_EQ(stored["anchor"], Json::parse(row.anchor)) << row.anchor;
@@ -51,7 +52,7 @@ TEST(ScriptLineAnchorJson, KeysOtherThanTheThreeAreNotCounted) {
   const Json stored = Json::parse(
       R"({"anchor":{"note":{"_0":1},"end":{"_0":30}},"call":{"text":"GO","style":"go"}})");
   const ScriptLine line = ScriptLine::fromJson(stored);
-  EXPECT_EQ(line.anchor, (ScriptLine::Anchor{Kind::end, 30}));
+  EXPECT_EQ(line.anchor, (ScriptLine::Anchor{AnchorKind::end, 30}));
   EXPECT_EQ(line, ScriptLine::toGo(30, CoachCall{"GO", std::nullopt, CoachCall::Style::go, std::nullopt}));
 }
 

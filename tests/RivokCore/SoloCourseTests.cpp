@@ -18,6 +18,7 @@
 #include "RivokCore/Maps/MapLibrary.hpp"
 #include "RivokCore/Physics/Physics.hpp"
 #include "RivokCore/Workout/Workout.hpp"
+#include "Support/TestData.hpp"
 
 namespace rivok {
 namespace {
@@ -25,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace CG = CourseGenerator;
 using Piece = CG::Piece;
-using Pieces = std::vector<std::pair<double, Piece>>;
+using SoloPieces = std::vector<std::pair<double, Piece>>;
 
 RouteDesign namedDesign() {
   RouteDesign d;
@@ -70,7 +71,7 @@ TEST(SoloCourseLayout, PiecesAndSubtitlesByMode) {
     const char* name;
     SoloPlan plan;
     double lap;
-    Pieces pieces;
+    SoloPieces pieces;
     std::string title;
     std::string subtitle;
   };
@@ -184,7 +185,7 @@ TEST(SoloCourseLayout, PieceShares) {
 class SoloCourse : public ::testing::Test {
  protected:
   void SetUp() override {
-    BuiltInPacks::use(fs::path(RIVOK_TEST_DATA_DIR) / ".." / ".." / ".." / "Content" / "Maps");
+    BuiltInPacks::use(testing::sourceRoot() / "Content" / "Maps");
     MapLibrary::removeDownloaded();
   }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "RivokPlatform/Storage/JsonRecord.hpp"
 #include "Support/LocalizedTexts.hpp"
 #include "Support/RecordErrors.hpp"
 

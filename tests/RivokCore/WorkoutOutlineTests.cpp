@@ -37,7 +37,7 @@ WorkoutStep step(Role role, double seconds, const char* label, double from, doub
 WorkoutStep effort(double seconds, double pct) { return step(Role::work, seconds, "Effort", pct); }
 WorkoutStep easy(double seconds) { return step(Role::rest, seconds, "Easy", 0.5); }
 
-Workout made(std::vector<WorkoutStep> steps, Focus focus = Focus::mixed, std::string summary = "") {
+Workout outlineWorkout(std::vector<WorkoutStep> steps, Focus focus = Focus::mixed, std::string summary = "") {
   return Workout("w", "Built", focus, std::move(summary), std::move(steps), Workout::Origin::built);
 }
 
@@ -134,15 +134,15 @@ TEST_F(WorkoutOutlineTests, LinesOfWholeWorkouts) {
         {3, "20:00 zone two in heart zone 2", 0.75, 1200}}},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(outline(made(row.steps)), row.lines) << row.why;
+    EXPECT_EQ(outline(outlineWorkout(row.steps)), row.lines) << row.why;
   }
 }
 
 TEST_F(WorkoutOutlineTests, AFreeWorkStepOverHalfAMinuteIsRiddenFree) {
   WorkoutStep free = step(Role::work, 31, "Float", 0.9);
   free.free = true;
-  ASSERT_EQ(outline(made({free})).size(), 1u);
-  EXPECT_EQ(outline(made({free}))[0].text, "0:31 float ridden free");
+  ASSERT_EQ(outline(outlineWorkout({free})).size(), 1u);
+  EXPECT_EQ(outline(outlineWorkout({free}))[0].text, "0:31 float ridden free");
 }
 
 // MARK: Described
@@ -162,7 +162,7 @@ TEST_F(WorkoutOutlineTests, GeneratedSummaries) {
       {{}, "0 min of steady riding"},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(described(made(row.steps)).summary(), row.summary);
+    EXPECT_EQ(described(outlineWorkout(row.steps)).summary(), row.summary);
   }
 }
 

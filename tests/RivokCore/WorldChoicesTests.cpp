@@ -1,7 +1,9 @@
 #include "RivokCore/World/WorldChoices.hpp"
 
-#include "Support/LocalizedTexts.hpp"
 #include <gtest/gtest.h>
+#include "RivokPlatform/Storage/JsonRecord.hpp"
+#include "Support/EnumRaws.hpp"
+#include "Support/LocalizedTexts.hpp"
 
 #include <functional>
 #include <map>
@@ -16,12 +18,7 @@
 namespace rivok {
 namespace {
 
-template <TabledEnum E>
-std::vector<EnumRaw<E>> rawValuesOf() {
-  std::vector<EnumRaw<E>> raws;
-  for (E value : allCases<E>()) raws.push_back(rawValue(value));
-  return raws;
-}
+using testing::rawValuesOf;
 
 template <TabledEnum E>
 void expectTextRoundTrips() {

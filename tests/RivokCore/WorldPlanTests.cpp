@@ -10,6 +10,7 @@
 #include "RivokCore/Course/MapLap.hpp"
 #include "RivokCore/Maps/MapLibrary.hpp"
 #include "RivokCore/Random/SeededRNG.hpp"
+#include "RivokPlatform/Storage/JsonRecord.hpp"
 #include "Support/LocalizedTexts.hpp"
 
 // Expected biomes, times and weathers below were worked out apart from this
@@ -51,7 +52,7 @@ SplitDesign dunesSplit() {
   return SplitDesign{.u0 = 0.3, .u1 = 0.5, .alt = {{0.35, 0.5}, {0.4, 0.5}, {0.45, 0.5}}};
 }
 
-std::vector<RouteDesign> catalogue() {
+std::vector<RouteDesign> planDesigns() {
   std::vector<RouteDesign> designs;
   designs.push_back(plain("wp-open", 1));
   RouteDesign loop = plain("wp-loop", 2);
@@ -133,7 +134,7 @@ std::vector<Biome> zoneBiomes(const WorldPlan& plan) {
 
 class WorldPlanTest : public ::testing::Test {
  protected:
-  MapLibrary::TestCatalogue builtIns{catalogue()};
+  MapLibrary::TestCatalogue builtIns{planDesigns()};
 };
 
 // MARK: Automatic worlds

@@ -1,4 +1,5 @@
 #include "RivokNet/Core/HostLookup.hpp"
+#include "Support/NetFixtures.hpp"
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -11,7 +12,7 @@
 namespace rivok {
 namespace {
 
-Endpoint at(const char* text) { return Endpoint::parse(text).value(); }
+using testing::at;
 
 std::vector<std::string> printed(const std::vector<Endpoint>& list) {
   std::vector<std::string> out;

@@ -12,15 +12,12 @@
 #include "RivokNet/Core/ByteReader.hpp"
 #include "RivokNet/Core/ByteWriter.hpp"
 #include "RivokPlatform/Storage/JsonRecord.hpp"
+#include "Support/NetFixtures.hpp"
 
 namespace rivok {
 namespace {
 
-Endpoint at(const char* text) {
-  auto endpoint = Endpoint::parse(text);
-  EXPECT_TRUE(endpoint) << text;
-  return endpoint.value_or(Endpoint());
-}
+using testing::at;
 
 struct ParseCase {
   const char* text;

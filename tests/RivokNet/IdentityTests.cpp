@@ -4,12 +4,13 @@
 
 #include <cctype>
 
+#include "Support/NetFixtures.hpp"
+
 namespace rivok {
 namespace {
 
-// RFC 8032 section 7.1, test 1.
-const char* const seedA = "9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60";
-const char* const publicA = "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a";
+using testing::idA;
+using testing::seedA;
 
 Identity identityA(std::uint64_t nonce) {
   return Identity(*crypto::Ed25519PrivateKey::fromRaw(*dataFromHex(seedA)), nonce);
@@ -24,7 +25,7 @@ TEST(Identity, ExportedFormIsKeyThenBigEndianNonce) {
   const auto back = Identity::fromExported(exported);
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, id);
-  EXPECT_EQ(hex(back->publicKey()), publicA);
+  EXPECT_EQ(hex(back->publicKey()), idA);
 
   const Data shorter(exported.begin(), exported.end() - 1);
   Data longer = exported;
@@ -37,7 +38,7 @@ TEST(Identity, ExportedFormIsKeyThenBigEndianNonce) {
 TEST(Identity, WorkCheckAgreesWithAnIndependentSearch) {
   // Python: the first nonce from 0 whose SHA-256(key || nonce BE) begins with
   // 16 zero bits for RFC 8032 key 1 is 5822 (digest 0000bc1b...).
-  const Data key = *dataFromHex(publicA);
+  const Data key = *dataFromHex(idA);
   EXPECT_TRUE(Identity::checkWork(key, 5822, 16));
   EXPECT_FALSE(Identity::checkWork(key, 5822, 17));  // the next bit of 0xbc is set
   for (std::uint64_t nonce = 0; nonce < 5822; ++nonce) {
@@ -106,7 +107,7 @@ TEST(Identity, SignsAsRfc8032AndVerifiesStrictly) {
 
 TEST(Identity, ShortIdIsFourUpperCaseDigitsWithLeadingZeros) {
   // Python: hashlib.sha256(key).hexdigest()[:4].upper()
-  EXPECT_EQ(Identity::shortID(*dataFromHex(publicA)), "21FE");
+  EXPECT_EQ(Identity::shortID(*dataFromHex(idA)), "21FE");
   EXPECT_EQ(identityA(0).shortID(), "21FE");
   // A key whose digest begins with a zero byte keeps its leading zeros.
   for (int i = 0; i < 4096; ++i) {

@@ -1,16 +1,19 @@
 #include "RivokNet/Core/LinkKeys.hpp"
+#include "Support/NetFixtures.hpp"
 
 #include <gtest/gtest.h>
 
 namespace rivok {
 namespace {
 
+using testing::h;
+using testing::idA;
+
 // Fixed keys; the expected values below were computed at test-writing time
 // with Python's `cryptography` package (X25519, HKDF-SHA256) and hmac/hashlib,
 // independently of this code and of OpenSSL's C interface.
 // Identity keys: RFC 8032 test 1 and test 2 public keys. Node A's id is the
 // larger one (d7... > 3d...), so A comes second and codes with direction 1.
-const char* const idA = "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a";
 const char* const idB = "3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c";
 // X25519: RFC 7748 section 6.1's first private key, and a fixed second one.
 const char* const exchangeA = "77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a";
@@ -19,8 +22,6 @@ const char* const exchangePublicA = "8520f0098930a754748b7ddcb43ef75a0dbf3a0d263
 const char* const exchangePublicB = "cdceef005e7f6cb1c8583ca27063c97961103e21eab1045d017011ea86f87c25";
 // HKDF(shared, salt "rivok-link-2", info idB || idA || pubB || pubA, 32).
 const char* const expectedKey = "ee024fc852508003ad4b25af0cd44fee02bf6cadf0080bc5d901e1d485ff2f8a";
-
-Data h(const char* text) { return *dataFromHex(text); }
 
 LinkExchange exchange(const char* privateHex) {
   return LinkExchange(*crypto::X25519PrivateKey::fromRaw(h(privateHex)));

@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "NetSimulationTestHooks.hpp"
+#include "Support/NetFixtures.hpp"
 
 namespace rivok {
 namespace {
 
-using NAT = MemorySwitch::NAT;
+using testing::at;
 
-Endpoint at(const char* text) { return Endpoint::parse(text).value(); }
+using NAT = MemorySwitch::NAT;
 
 struct Delivery {
   std::int64_t host;

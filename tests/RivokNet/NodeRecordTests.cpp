@@ -4,13 +4,17 @@
 
 #include "RivokNet/Core/ByteWriter.hpp"
 #include "RivokNet/Core/Packets.hpp"
+#include "Support/NetFixtures.hpp"
 
 namespace rivok {
 namespace {
 
-Data h(std::string_view text) { return *dataFromHex(text); }
-Data filled(std::size_t n, std::uint8_t value) { return Data(n, value); }
-Data prefix(const Data& bytes, std::size_t n) { return Data(bytes.begin(), bytes.begin() + n); }
+using testing::h;
+using testing::prefix;
+
+Data filled(std::size_t n, std::uint8_t value) {
+  return Data(n, value);
+}
 Endpoint ep(std::string_view text) { return *Endpoint::parse(text); }
 
 // Written out field by field (Python struct at test-writing time).

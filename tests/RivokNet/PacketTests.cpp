@@ -1,17 +1,21 @@
 #include "RivokNet/Core/Packets.hpp"
+#include "Support/NetFixtures.hpp"
 
 #include <gtest/gtest.h>
 
 namespace rivok {
 namespace {
 
+using testing::h;
+using testing::idA;
+using testing::prefix;
+using testing::seedA;
+
 // Golden bytes computed at test-writing time with Python's `cryptography`
 // (Ed25519, X25519, HKDF) and hmac/hashlib, independently of this code.
 // Sender A: RFC 8032 test 1 key. Link: A's X25519 key is RFC 7748's first
 // private key, B's a fixed second one (see LinkKeyTests.cpp); A codes with
 // direction byte 1.
-const char* const seedA = "9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60";
-const char* const idA = "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a";
 const char* const linkKey = "ee024fc852508003ad4b25af0cd44fee02bf6cadf0080bc5d901e1d485ff2f8a";
 
 const char* const goldenHello =
@@ -34,8 +38,6 @@ const char* const goldenCookie =
     "000102030405060708090a0b0c0d0e0f"
     "0102030405060708";
 
-Data h(const char* text) { return *dataFromHex(text); }
-
 Identity identityA() { return Identity(*crypto::Ed25519PrivateKey::fromRaw(h(seedA)), 0); }
 
 LinkSecret secret(bool outbound) {
@@ -50,8 +52,6 @@ Data iota(std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(i);
   return out;
 }
-
-Data prefix(const Data& bytes, std::size_t n) { return Data(bytes.begin(), bytes.begin() + n); }
 
 // MARK: Signed packets
 

@@ -17,11 +17,12 @@
 
 #include "RivokPlatform/Time/SerialExecutor.hpp"
 #include "RivokPlatform/Time/VirtualTime.hpp"
+#include "Support/NetFixtures.hpp"
 
 namespace rivok {
 namespace {
 
-Endpoint at(const char* text) { return Endpoint::parse(text).value(); }
+using testing::at;
 
 bool canBindIPv6Loopback() {
   const int fd = ::socket(AF_INET6, SOCK_DGRAM, 0);

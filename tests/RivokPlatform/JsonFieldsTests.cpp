@@ -7,17 +7,18 @@
 #include <vector>
 
 #include "RivokPlatform/Json/JSONValue.hpp"
+#include "Support/JsonValues.hpp"
 
 namespace rivok {
 namespace {
 
+using testing::arr;
+using testing::num;
+using testing::obj;
+using testing::str;
+
 using Member = JSONObject::Member;
 using Array = JSONValue::Array;
-
-JSONValue num(double value) { return JSONValue::num(value); }
-JSONValue str(std::string text) { return JSONValue::fromString(std::move(text)); }
-JSONValue arr(Array items) { return JSONValue::fromArray(std::move(items)); }
-JSONValue obj(std::vector<Member> members) { return JSONValue::fromObject(JSONObject(std::move(members))); }
 
 const std::string ellipsis = "\xE2\x80\xA6";
 

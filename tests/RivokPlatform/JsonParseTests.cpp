@@ -11,9 +11,13 @@
 
 #include "RivokPlatform/Json/JSONNlohmann.hpp"
 #include "RivokPlatform/Json/JSONValue.hpp"
+#include "Support/JsonValues.hpp"
 
 namespace rivok {
 namespace {
+
+using testing::num;
+using testing::str;
 
 const std::string kControl =
     "a control character (such as a line break) inside a string; write it as an escape";
@@ -156,9 +160,6 @@ TEST(JsonParseTest, ErrorDescriptionIsLineColumnAndMessage) {
     EXPECT_EQ(std::string(error.what()), error.description());
   }
 }
-
-JSONValue num(double value) { return JSONValue::fromNumber(value); }
-JSONValue str(std::string text) { return JSONValue::fromString(std::move(text)); }
 
 TEST(JsonParseTest, AcceptedDocumentsGiveTheirValues) {
   struct Accepted {

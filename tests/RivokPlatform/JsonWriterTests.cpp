@@ -12,15 +12,16 @@
 
 #include "RivokPlatform/Json/JSONValue.hpp"
 #include "RivokPlatform/Text/NumberText.hpp"
+#include "Support/JsonValues.hpp"
 
 namespace rivok {
 namespace {
 
-using Member = JSONObject::Member;
+using testing::arr;
+using testing::obj;
+using testing::str;
 
-JSONValue str(std::string text) { return JSONValue::fromString(std::move(text)); }
-JSONValue arr(JSONValue::Array items) { return JSONValue::fromArray(std::move(items)); }
-JSONValue obj(std::vector<Member> members) { return JSONValue::fromObject(JSONObject(std::move(members))); }
+using Member = JSONObject::Member;
 
 std::string canonical(const JSONValue& value) { return toString(value.canonicalData()); }
 std::string pretty(const JSONValue& value) { return toString(value.prettyData()); }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Support/BikeSamples.hpp"
 #include "Support/HexData.hpp"
 
 #include <cmath>
@@ -10,18 +11,9 @@
 namespace rivok {
 namespace {
 
-using testing::hexData;
+using testing::sample;
 
-BikeData sample(std::optional<double> power, std::optional<double> cadence, std::optional<double> speed,
-                std::optional<double> heartRate = std::nullopt, std::optional<double> distance = std::nullopt) {
-  BikeData d;
-  d.power = power;
-  d.cadence = cadence;
-  d.speedKph = speed;
-  d.heartRate = heartRate;
-  d.distance = distance;
-  return d;
-}
+using testing::hexData;
 
 TEST(FTMSIndoorBikeData, ReadsFieldsAndKeepsWhatWasReadBeforeATruncatedField) {
   const auto none = std::nullopt;

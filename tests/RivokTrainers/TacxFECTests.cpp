@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Support/BikeSamples.hpp"
 #include "Support/HexData.hpp"
 
 #include <cmath>
@@ -9,14 +10,16 @@
 #include <string>
 
 #include "RivokTrainers/FakeTrainerLink.hpp"
+#include "Support/Numbers.hpp"
 
 namespace rivok {
 namespace {
 
-using testing::hexData;
+using testing::inf;
+using testing::nan;
+using testing::sample;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using testing::hexData;
 
 // Pages and messages this system writes, byte for byte.
 struct PageCase {
@@ -60,13 +63,13 @@ TEST(TacxFEC, WritesItsPagesByteForByte) {
 }
 
 TEST(TacxFEC, RefusesValuesThatAreNotFinite) {
-  EXPECT_FALSE(TacxFEC::trackResistancePage(kNaN, 0.004));
-  EXPECT_FALSE(TacxFEC::trackResistancePage(kInf, 0.004));
-  EXPECT_FALSE(TacxFEC::trackResistancePage(0, kNaN));
-  EXPECT_FALSE(TacxFEC::windResistancePage(0.51, -kInf, 1.0));
-  EXPECT_FALSE(TacxFEC::userConfigurationPage(kNaN, 8, 0.7));
-  EXPECT_FALSE(TacxFEC::userConfigurationPage(70, 8, kInf));
-  EXPECT_FALSE(TacxFEC::riderConfigurationPage(kNaN));
+  EXPECT_FALSE(TacxFEC::trackResistancePage(nan, 0.004));
+  EXPECT_FALSE(TacxFEC::trackResistancePage(inf, 0.004));
+  EXPECT_FALSE(TacxFEC::trackResistancePage(0, nan));
+  EXPECT_FALSE(TacxFEC::windResistancePage(0.51, -inf, 1.0));
+  EXPECT_FALSE(TacxFEC::userConfigurationPage(nan, 8, 0.7));
+  EXPECT_FALSE(TacxFEC::userConfigurationPage(70, 8, inf));
+  EXPECT_FALSE(TacxFEC::riderConfigurationPage(nan));
 }
 
 TEST(TacxFEC, UnframesOnlyWholeCheckedMessages) {
@@ -88,11 +91,6 @@ TEST(TacxFEC, UnframesOnlyWholeCheckedMessages) {
   EXPECT_FALSE(TacxFEC::unframe(badSync));
   // Message type and channel may be anything.
   EXPECT_EQ(TacxFEC::unframe(TacxFEC::frame(hexData("10 00 00 00 10 27 FF 00"))).value().front(), 0x10);
-}
-
-BikeData sample(std::optional<double> power, std::optional<double> cadence,
-                std::optional<double> speedKph = {}, std::optional<double> heartRate = {}) {
-  return BikeData{power, cadence, speedKph, heartRate, {}};
 }
 
 struct ReadCase {

@@ -9,16 +9,17 @@
 #include <string>
 
 #include "RivokTrainers/FakeTrainerLink.hpp"
+#include "Support/Numbers.hpp"
 
 namespace rivok {
 namespace {
 
+using testing::inf;
+using testing::nan;
+
 using testing::FakeTrainerLink;
 
 using testing::hexData;
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 struct CommandCase {
   const char* what;
@@ -51,11 +52,11 @@ TEST(Wahoo, CommandsByteForByte) {
     ASSERT_TRUE(c.built.has_value()) << c.what;
     EXPECT_EQ(*c.built, hexData(c.expected)) << c.what;
   }
-  EXPECT_FALSE(WahooTrainer::gradeCommand(kNaN));
-  EXPECT_FALSE(WahooTrainer::gradeCommand(kInf));
-  EXPECT_FALSE(WahooTrainer::gradeCommand(-kInf));
-  EXPECT_FALSE(WahooTrainer::simulationCommand(kNaN));
-  EXPECT_FALSE(WahooTrainer::simulationCommand(kInf));
+  EXPECT_FALSE(WahooTrainer::gradeCommand(nan));
+  EXPECT_FALSE(WahooTrainer::gradeCommand(inf));
+  EXPECT_FALSE(WahooTrainer::gradeCommand(-inf));
+  EXPECT_FALSE(WahooTrainer::simulationCommand(nan));
+  EXPECT_FALSE(WahooTrainer::simulationCommand(inf));
 }
 
 TEST(Wahoo, Identity) {
@@ -282,10 +283,10 @@ TEST_F(WahooControl, AGradeDropsAHeldTargetAndReleaseRidesFlat) {
 
 TEST_F(WahooControl, ValuesThatAreNotFiniteAreRefused) {
   unlock();
-  EXPECT_FALSE(wahoo->setSimulation(kNaN));
-  EXPECT_FALSE(wahoo->setSimulation(-kInf));
+  EXPECT_FALSE(wahoo->setSimulation(nan));
+  EXPECT_FALSE(wahoo->setSimulation(-inf));
   EXPECT_TRUE(link.writes.empty());
-  wahoo->setMass(kInf);
+  wahoo->setMass(inf);
   EXPECT_EQ(wahoo->mass(), 83.0);
   EXPECT_TRUE(wahoo->setSimulation(1));
   EXPECT_EQ(written()[0], hexData("43 6C 20 28 00 FE 01"));

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "RivokPlatform/Storage/JsonRecord.hpp"
+#include "RivokPlatform/Storage/JsonRecordFwd.hpp"
 
 namespace rivok::testing {
 

@@ -28,7 +28,7 @@
 #include "RivokCore/Course/RoadProfile.hpp"
 #include "RivokCore/Course/SoloPlan.hpp"
 #include "RivokPlatform/Encoding/Uuid.hpp"
-#include "RivokPlatform/Storage/JsonRecord.hpp"
+#include "RivokPlatform/Storage/JsonRecordFwd.hpp"
 #include "RivokPlatform/Text/EnumTable.hpp"
 
 namespace rivok {

@@ -64,7 +64,7 @@ namespace {
 
 using Words = std::span<const std::string_view>;
 
-std::string joined(std::string_view a, std::string_view separator, std::string_view b) {
+std::string joinedTwo(std::string_view a, std::string_view separator, std::string_view b) {
   std::string text;
   text.reserve(a.size() + separator.size() + b.size());
   text.append(a).append(separator).append(b);
@@ -80,19 +80,19 @@ std::string courseName(CourseType type, Draws rng) {
                                                    "Polder",    "Causeway", "Sandbank",    "Reedbed"};
       static constexpr std::string_view second[] = {"Flats", "Straight", "Levels", "Run"};
       const std::string_view a = rng.pick(Words(first));
-      return joined(a, " ", rng.pick(Words(second)));
+      return joinedTwo(a, " ", rng.pick(Words(second)));
     }
     case CourseType::rolling: {
       static constexpr std::string_view first[] = {"Chalk", "Hollow", "Briar",   "Kestrel",
                                                    "Thistle", "Wold", "Bramble", "Linnet"};
       static constexpr std::string_view second[] = {"Rollers", "Downs", "Ripples", "Switchback"};
       const std::string_view a = rng.pick(Words(first));
-      return joined(a, " ", rng.pick(Words(second)));
+      return joinedTwo(a, " ", rng.pick(Words(second)));
     }
     case CourseType::hilly: {
       static constexpr std::string_view list[] = {"Ironridge", "Ashcombe", "Ravenmoor", "Carrick",
                                                   "Stonebarrow", "Hawkspur", "Glenfarrow"};
-      return joined("Tour of ", "", rng.pick(Words(list)));
+      return joinedTwo("Tour of ", "", rng.pick(Words(list)));
     }
     case CourseType::mountain: {
       static constexpr std::string_view first[] = {"Col de", "Passo", "Alto de", "Puerto de",
@@ -100,30 +100,30 @@ std::string courseName(CourseType type, Draws rng) {
       static constexpr std::string_view second[] = {"Brume", "Ventiera", "Sombra", "Cielo",
                                                     "Fenestrelle", "Calma", "Ferro", "Nuvola"};
       const std::string_view a = rng.pick(Words(first));
-      return joined(a, " ", rng.pick(Words(second)));
+      return joinedTwo(a, " ", rng.pick(Words(second)));
     }
     case CourseType::timeTrial: {
       static constexpr std::string_view first[] = {"Race of Truth", "Against the Clock", "The Long Drag",
                                                    "Chrono"};
       static constexpr std::string_view second[] = {"Saltmarsh", "Causeway", "Polder", "Brightwater"};
       const std::string_view a = rng.pick(Words(first));
-      return joined(a, ": ", rng.pick(Words(second)));
+      return joinedTwo(a, ": ", rng.pick(Words(second)));
     }
     case CourseType::crit: {
       static constexpr std::string_view first[] = {"Neon", "Docklands", "Midnight", "Harbour", "Arcade"};
       static constexpr std::string_view second[] = {"Crit", "Circuit", "Criterium"};
       const std::string_view a = rng.pick(Words(first));
-      return joined(a, " ", rng.pick(Words(second)));
+      return joinedTwo(a, " ", rng.pick(Words(second)));
     }
     case CourseType::granFondo: {
       static constexpr std::string_view list[] = {"Azzurra", "delle Nuvole", "Ferro", "del Sole", "Brezza"};
-      return joined("Gran Fondo ", "", rng.pick(Words(list)));
+      return joinedTwo("Gran Fondo ", "", rng.pick(Words(list)));
     }
     case CourseType::recovery: {
       static constexpr std::string_view first[] = {"Café", "Bakery", "Canal", "Riverside"};
       static constexpr std::string_view second[] = {"Spin", "Loop", "Social"};
       const std::string_view a = rng.pick(Words(first));
-      return joined(a, " ", rng.pick(Words(second)));
+      return joinedTwo(a, " ", rng.pick(Words(second)));
     }
     case CourseType::intervals:
     case CourseType::hillRepeats:

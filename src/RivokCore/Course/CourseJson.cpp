@@ -8,6 +8,7 @@
 
 #include "RivokCore/Course/Course.hpp"
 #include "RivokPlatform/Hash/Hasher.hpp"
+#include "RivokPlatform/Storage/JsonRecord.hpp"
 
 namespace rivok {
 

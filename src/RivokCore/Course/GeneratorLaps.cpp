@@ -38,11 +38,6 @@ bool takesRoadKind(Segment::Kind kind) {
   return kind == Segment::Kind::flat || kind == Segment::Kind::climb || kind == Segment::Kind::descent;
 }
 
-double steadyTime(double length, double ftp, double share, double grade, double mass) {
-  const double v = Physics::steadySpeed(std::max(ftp * share, 40.0), grade, mass);
-  return length / std::max(v, 0.5);
-}
-
 std::vector<double> startsOf(const std::vector<Segment>& segments) {
   std::vector<double> starts;
   starts.reserve(segments.size());
@@ -131,6 +126,11 @@ double lineLength(const std::vector<Double2>& points) {
 }
 
 }  // namespace
+
+double steadyTime(double length, double ftp, double share, double grade, double mass) {
+  const double v = Physics::steadySpeed(std::max(ftp * share, 40.0), grade, mass);
+  return length / std::max(v, 0.5);
+}
 
 // MARK: Laying
 

@@ -74,6 +74,10 @@ std::vector<Block> hillyAltBlocks(Draws rng, double seconds);
 std::vector<Segment> matchHeight(std::vector<Segment> segments, bool spread, double height, double ftp,
                                  double mass, double scale);
 
+/// Seconds to ride `length` metres of `grade` at `share` of `ftp` at a steady
+/// speed (at least 40 W, at least 0.5 m/s).
+double steadyTime(double length, double ftp, double share, double grade, double mass);
+
 /// Runs of consecutive climb segments at least 250 m long that average at
 /// least 2.5 %.
 int climbCount(const std::vector<Segment>& segments);

@@ -17,13 +17,13 @@ namespace rivok::CourseGenerator {
 namespace {
 
 /// One piece of a repetition: seconds and share of threshold power.
-struct Piece {
+struct RepetitionPiece {
   double duration;
   double share;
 };
 
 struct Plan {
-  std::vector<std::vector<Piece>> repetitions;
+  std::vector<std::vector<RepetitionPiece>> repetitions;
   /// Rest after repetition j; at most one fewer than the repetitions.
   std::vector<double> rests;
   std::string description;
@@ -32,15 +32,15 @@ struct Plan {
 /// Truncated toward zero; saturates instead of overflowing on absurd times.
 int wholePart(double value) { return saturatingCast<int>(std::trunc(value)); }
 
-Plan patternPlan(std::vector<Piece> pattern, double rest, int most, double main,
+Plan patternPlan(std::vector<RepetitionPiece> pattern, double rest, int most, double main,
                  const std::string& text) {
   double work = 0;
-  for (const Piece& piece : pattern) work += piece.duration;
+  for (const RepetitionPiece& piece : pattern) work += piece.duration;
   const int k = wholePart((main + rest) / (work + rest));
   const int g = k < 2 ? 1 : std::min(k, most);
   if (main < (g - 1) * rest + g * work) {
     const double m = std::max((main - (g - 1) * rest) / (g * work), 0.3);
-    for (Piece& piece : pattern) piece.duration *= m;
+    for (RepetitionPiece& piece : pattern) piece.duration *= m;
   }
   Plan plan;
   plan.repetitions.assign(static_cast<std::size_t>(g), pattern);
@@ -130,7 +130,7 @@ IntervalSet intervals(IntervalStyle style, double main, double scale) {
 
   double workTotal = 0;
   for (const auto& repetition : plan.repetitions) {
-    for (const Piece& piece : repetition) workTotal += piece.duration;
+    for (const RepetitionPiece& piece : repetition) workTotal += piece.duration;
   }
   double restTotal = 0;
   for (double rest : plan.rests) restTotal += rest;
@@ -143,7 +143,7 @@ IntervalSet intervals(IntervalStyle style, double main, double scale) {
   const int n = static_cast<int>(plan.repetitions.size());
   for (int j = 1; j <= n; ++j) {
     const std::string label = "Rep " + std::to_string(j);
-    for (const Piece& piece : plan.repetitions[static_cast<std::size_t>(j - 1)]) {
+    for (const RepetitionPiece& piece : plan.repetitions[static_cast<std::size_t>(j - 1)]) {
       const double share = scale * piece.share;
       set.blocks.push_back({Segment::Kind::effort, piece.duration, gradeForPct(share), share, label, j, n});
     }

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "RivokPlatform/Storage/JsonRecord.hpp"
 #include "RivokPlatform/Text/NumberText.hpp"
 
 namespace rivok {

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "RivokCore/Course/RoadProfile.hpp"
-#include "RivokPlatform/Storage/JsonRecord.hpp"
+#include "RivokPlatform/Storage/JsonRecordFwd.hpp"
 
 namespace rivok {
 

@@ -11,6 +11,7 @@
 #include "RivokCore/Course/Course.hpp"
 #include "RivokCore/Localization/Localizer.hpp"
 #include "RivokPlatform/Hash/Hasher.hpp"
+#include "RivokPlatform/Storage/JsonRecord.hpp"
 #include "RivokPlatform/Text/NumberText.hpp"
 
 namespace rivok {

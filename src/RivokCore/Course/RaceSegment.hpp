@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "RivokPlatform/Storage/JsonRecord.hpp"
+#include "RivokPlatform/Storage/JsonRecordFwd.hpp"
 #include "RivokPlatform/Text/EnumTable.hpp"
 
 namespace rivok {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "RivokPlatform/Numeric/NumericCast.hpp"
+#include "RivokPlatform/Storage/JsonRecord.hpp"
 
 namespace rivok {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "RivokPlatform/Storage/JsonRecord.hpp"
+#include "RivokPlatform/Storage/JsonRecordFwd.hpp"
 
 namespace rivok {
 

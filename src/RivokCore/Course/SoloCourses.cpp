@@ -32,11 +32,6 @@ constexpr int maxSoloSegments = 40000;
 constexpr double maxTimedSeconds = 400000;
 constexpr double timingStep = 0.5;
 
-double steadyTime(double length, double ftp, double share, double grade, double mass) {
-  const double v = Physics::steadySpeed(std::max(ftp * share, 40.0), grade, mass);
-  return length / std::max(v, 0.5);
-}
-
 }  // namespace
 
 SoloLayout soloLayout(const SoloPlan& plan, const RouteDesign& design, double lapLength) {

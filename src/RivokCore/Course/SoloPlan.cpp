@@ -5,19 +5,9 @@
 #include <utility>
 
 #include "RivokCore/Localization/Localizer.hpp"
+#include "RivokPlatform/Storage/JsonRecord.hpp"
 
 namespace rivok {
-
-namespace {
-
-template <class E>
-E lenientCase(const RecordReader& reader, std::string_view key, E fallback) {
-  auto raw = reader.optional<std::string>(key, FieldMode::lenient);
-  if (!raw) return fallback;
-  return enumFromRaw<E>(std::string_view(*raw)).value_or(fallback);
-}
-
-}  // namespace
 
 std::string title(SoloMode mode) {
   switch (mode) {
@@ -158,10 +148,10 @@ SoloPlan SoloPlan::fromJson(const Json& object, std::string context) {
   RecordReader reader(object, std::move(context));
   constexpr auto lenient = FieldMode::lenient;
   SoloPlan plan;
-  plan.mode = lenientCase(reader, "mode", plan.mode);
+  plan.mode = reader.lenientCase("mode", plan.mode);
   plan.rideMinutes = reader.get("rideMinutes", plan.rideMinutes, lenient);
   plan.raceLaps = reader.get("raceLaps", plan.raceLaps, lenient);
-  plan.raceFormat = lenientCase(reader, "raceFormat", plan.raceFormat);
+  plan.raceFormat = reader.lenientCase("raceFormat", plan.raceFormat);
   plan.powerUps = reader.get("powerUps", plan.powerUps, lenient);
   plan.workoutID = reader.get("workoutID", plan.workoutID, lenient);
   if (const Json* custom = reader.find("custom")) {

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "RivokCore/Workout/Workout.hpp"
-#include "RivokPlatform/Storage/JsonRecord.hpp"
+#include "RivokPlatform/Storage/JsonRecordFwd.hpp"
 #include "RivokPlatform/Text/EnumTable.hpp"
 
 namespace rivok {

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "RivokPlatform/Locale/IcuLocale.hpp"
+#include "RivokPlatform/Storage/JsonRecord.hpp"
 
 namespace rivok {
 

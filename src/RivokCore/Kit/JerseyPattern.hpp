@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "RivokPlatform/Storage/JsonRecord.hpp"
+#include "RivokPlatform/Storage/JsonRecordFwd.hpp"
 
 namespace rivok {
 

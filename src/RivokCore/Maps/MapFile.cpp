@@ -7,6 +7,7 @@
 #include "RivokPlatform/Files/FileIO.hpp"
 #include "RivokPlatform/Json/JSONFields.hpp"
 #include "RivokPlatform/Json/JSONNlohmann.hpp"
+#include "RivokPlatform/Text/Joined.hpp"
 #include "RivokPlatform/Text/NumberText.hpp"
 
 namespace rivok {
@@ -30,17 +31,6 @@ JSONValue authorJSON(const MapFile::Author& author) {
   object.set("name", JSONValue::fromString(author.name));
   object.set("key", author.key);
   return object.value();
-}
-
-std::string joined(const std::vector<std::string>& names) {
-  std::string out;
-  for (const std::string& name : names) {
-    if (!out.empty()) {
-      out.append(", ");
-    }
-    out.append(name);
-  }
-  return out;
 }
 
 }  // namespace
@@ -85,8 +75,8 @@ MapFile MapFile::read(const JSONValue& json, std::vector<MapIssue>& warnings) {
   }
   if (!missing.empty()) {
     throw MapDecodeError(fields.at("requires"),
-                         "this map needs features this version of Rivok doesn't have (" + joined(missing) +
-                             "). Update Rivok to ride it.");
+                         "this map needs features this version of Rivok doesn't have (" +
+                             joined(missing, ", ") + "). Update Rivok to ride it.");
   }
 
   map.id = fields.string("id");
@@ -155,6 +145,23 @@ void MapFile::unknown(const JSONFields& fields, std::vector<MapIssue>& issues) {
     issues.push_back(
         MapIssue::warning(fields.at(key), "isn't a field this version of Rivok knows; it's ignored"));
   }
+}
+
+MapBox MapFile::readBox(const JSONValue& value, std::string_view path, std::vector<MapIssue>& warnings) {
+  JSONFields fields(value, path);
+  MapBox box;
+  const Double2 origin = fields.point("origin");
+  box.origin = {origin.x, origin.y};
+  box.size = fields.number("size");
+  unknown(fields, warnings);
+  return box;
+}
+
+JSONValue MapFile::boxJSON(const MapBox& box) {
+  JSONObjectBuilder object;
+  object.set("origin", JSONValue::pt({box.origin.x, box.origin.y}));
+  object.set("size", JSONValue::num(box.size));
+  return object.value();
 }
 
 }  // namespace rivok

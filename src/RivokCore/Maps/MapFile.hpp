@@ -103,6 +103,11 @@ struct MapFile {
   /// key's path, in ascending key order. Call once, after the object's last field.
   static void unknown(const JSONFields& fields, std::vector<MapIssue>& issues);
 
+  /// A "box" object of the world or a route: "origin" [x, y] and "size".
+  /// Throws MapDecodeError; unknown keys are warnings.
+  static MapBox readBox(const JSONValue& value, std::string_view path, std::vector<MapIssue>& warnings);
+  static JSONValue boxJSON(const MapBox& box);
+
   // ---- ride designs ----
 
   /// Where a map comes from: a pack of the built-in catalogue, or a map the

@@ -45,18 +45,6 @@ void setOptNumber(JSONObjectBuilder& out, std::string key, const std::optional<d
 
 JSONValue integerValue(std::int64_t value) { return JSONValue::num(static_cast<double>(value)); }
 
-MapPoint mapPoint(Double2 point) { return MapPoint{point.x, point.y}; }
-Double2 double2(MapPoint point) { return Double2{point.x, point.y}; }
-
-MapBox readBox(const JSONValue& value, std::string_view path, Warnings& warnings) {
-  JSONFields fields(value, path);
-  MapBox box;
-  box.origin = mapPoint(fields.point("origin"));
-  box.size = fields.number("size");
-  MapFile::unknown(fields, warnings);
-  return box;
-}
-
 MapGeo readGeo(const JSONValue& value, std::string_view path, Warnings& warnings) {
   JSONFields fields(value, path);
   const Double2 origin = fields.point("origin");
@@ -346,7 +334,7 @@ JSONValue MapWorld::Village::json() const {
 MapWorld MapWorld::read(const JSONValue& value, std::string_view path, Warnings& warnings) {
   JSONFields fields(value, path);
   MapWorld world;
-  world.box = readBox(fields.need("box"), fields.at("box"), warnings);
+  world.box = MapFile::readBox(fields.need("box"), fields.at("box"), warnings);
   if (std::optional<JSONValue> geo = fields.value("geo")) {
     world.geo = readGeo(*geo, fields.at("geo"), warnings);
   }
@@ -373,10 +361,7 @@ MapWorld MapWorld::read(const JSONValue& value, std::string_view path, Warnings&
 
 JSONValue MapWorld::json() const {
   JSONObjectBuilder out;
-  JSONObjectBuilder boxOut;
-  boxOut.set("origin", JSONValue::pt(double2(box.origin)));
-  boxOut.set("size", JSONValue::num(box.size));
-  out.set("box", boxOut.value());
+  out.set("box", MapFile::boxJSON(box));
   if (geo) {
     JSONObjectBuilder geoOut;
     geoOut.set("origin", JSONValue::pt(Double2{geo->origin[0], geo->origin[1]}));

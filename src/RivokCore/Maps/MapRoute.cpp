@@ -45,23 +45,6 @@ void setFlag(JSONObjectBuilder& object, std::string key, bool value, bool defaul
   }
 }
 
-MapBox readBox(const JSONValue& value, std::string_view path, std::vector<MapIssue>& warnings) {
-  JSONFields fields(value, path);
-  MapBox box;
-  const Double2 origin = fields.point("origin");
-  box.origin = {origin.x, origin.y};
-  box.size = fields.number("size");
-  MapFile::unknown(fields, warnings);
-  return box;
-}
-
-JSONValue boxJSON(const MapBox& box) {
-  JSONObjectBuilder object;
-  object.set("origin", JSONValue::pt({box.origin.x, box.origin.y}));
-  object.set("size", JSONValue::num(box.size));
-  return object.value();
-}
-
 }  // namespace
 
 // MARK: Leg
@@ -181,7 +164,7 @@ MapRoute MapRoute::read(const JSONValue& value, std::string_view path, std::vect
   route.streets = fields.optList("streets", recordReader<MapStreet>(warnings));
   route.nodes = fields.strings("nodes");
   if (const std::optional<JSONValue> box = fields.value("box")) {
-    route.box = readBox(*box, fields.at("box"), warnings);
+    route.box = MapFile::readBox(*box, fields.at("box"), warnings);
   }
   route.city = fields.optString("city");
   MapFile::unknown(fields, warnings);
@@ -219,7 +202,7 @@ JSONValue MapRoute::json() const {
   object.setList("streets", recordsJSON(streets));
   setTexts(object, "nodes", nodes);
   if (box) {
-    object.set("box", boxJSON(*box));
+    object.set("box", MapFile::boxJSON(*box));
   }
   object.set("city", city);
   return object.value();

@@ -3,6 +3,7 @@
 #include "RivokCore/Physics/Physics.hpp"
 #include "RivokCore/Physics/RoadSlope.hpp"
 #include "RivokPlatform/Storage/DefaultsStore.hpp"
+#include "RivokPlatform/Storage/JsonRecord.hpp"
 
 #include <algorithm>
 #include <cmath>

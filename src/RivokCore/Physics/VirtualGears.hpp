@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RivokPlatform/Storage/JsonRecord.hpp"
+#include "RivokPlatform/Storage/JsonRecordFwd.hpp"
 
 #include <array>
 #include <optional>

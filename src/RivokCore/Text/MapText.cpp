@@ -8,8 +8,9 @@
 #include "RivokCore/Text/NameRules.hpp"
 #include "RivokPlatform/Locale/IcuLocale.hpp"
 #include "RivokPlatform/Locale/TextFolding.hpp"
-#include "RivokPlatform/Text/Utf8.hpp"
+#include "RivokPlatform/Text/Ascii.hpp"
 #include "RivokPlatform/Text/Replace.hpp"
+#include "RivokPlatform/Text/Utf8.hpp"
 
 namespace rivok {
 
@@ -22,8 +23,6 @@ const MapText::KindRules titleRules{2, 40, "-'\u2019.&,()!"};
 const MapText::KindRules labelRules{1, 48, "-'\u2019.&,()/"};
 const MapText::KindRules blurbRules{0, 600, blurbPunctuation};
 const MapText::KindRules creditsRules{0, 200, ".,;:!?'\u2019\"\u201C\u201D()-\u2013\u2014/&%+\u00B0\u00A9"};
-
-bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool isTextScalar(char32_t scalar, const std::u32string& punctuation) {
   if ((scalar >= U'A' && scalar <= U'Z') || (scalar >= U'a' && scalar <= U'z') ||

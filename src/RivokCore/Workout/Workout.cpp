@@ -8,6 +8,7 @@
 #include "RivokCore/Localization/Localizer.hpp"
 #include "RivokCore/Workout/WorkoutCatalog.hpp"
 #include "RivokPlatform/Numeric/NumericCast.hpp"
+#include "RivokPlatform/Storage/JsonRecord.hpp"
 
 namespace rivok {
 
@@ -15,21 +16,6 @@ namespace {
 
 std::string indexed(const std::string& path, std::size_t index) {
   return JSONValue::elementPath(path, index);
-}
-
-template <class E>
-E requireCase(const RecordReader& reader, std::string_view key) {
-  auto raw = reader.require<std::string>(key);
-  auto value = enumFromRaw<E>(std::string_view(raw));
-  if (!value) reader.fail(key, "unknown value \"" + raw + "\"");
-  return *value;
-}
-
-template <class E>
-E lenientCase(const RecordReader& reader, std::string_view key, E fallback) {
-  auto raw = reader.optional<std::string>(key, FieldMode::lenient);
-  if (!raw) return fallback;
-  return enumFromRaw<E>(std::string_view(*raw)).value_or(fallback);
 }
 
 void putOptionalInteger(RecordWriter& writer, std::string_view key,
@@ -71,7 +57,7 @@ CoachCall CoachCall::fromJson(const Json& object, std::string context) {
   CoachCall call;
   call.text = reader.require<std::string>("text");
   call.detail = reader.optional<std::string>("detail");
-  call.style = requireCase<Style>(reader, "style");
+  call.style = reader.requireCase<Style>("style");
   call.spoken = reader.optional<std::string>("spoken");
   return call;
 }
@@ -185,7 +171,7 @@ Json WorkoutStep::toJson() const {
 WorkoutStep WorkoutStep::fromJson(const Json& object, std::string context) {
   RecordReader reader(object, std::move(context));
   WorkoutStep step;
-  step.role = requireCase<Role>(reader, "role");
+  step.role = reader.requireCase<Role>("role");
   step.seconds = reader.require<double>("seconds");
   // Step starts and ride stress are sums over the steps' lengths, so a
   // negative or non-finite length would corrupt every figure after it.
@@ -194,7 +180,7 @@ WorkoutStep WorkoutStep::fromJson(const Json& object, std::string context) {
   }
   step.from = reader.require<double>("from");
   step.to = reader.require<double>("to");
-  step.cue = requireCase<Cue>(reader, "cue");
+  step.cue = reader.requireCase<Cue>("cue");
   step.cadence = reader.optional<int>("cadence");
   step.label = reader.require<std::string>("label");
   step.free = reader.optional<bool>("free");
@@ -448,10 +434,9 @@ Workout Workout::fromJson(const Json& object, std::string context) {
       finish.reset();
     }
   }
-  return Workout(std::move(id), std::move(name),
-                 lenientCase(reader, "focus", Focus::mixed),
+  return Workout(std::move(id), std::move(name), reader.lenientCase("focus", Focus::mixed),
                  reader.get<std::string>("summary", "", FieldMode::lenient), std::move(steps),
-                 lenientCase(reader, "origin", Origin::imported),
+                 reader.lenientCase("origin", Origin::imported),
                  reader.optional<std::string>("note", FieldMode::lenient), std::move(finish));
 }
 

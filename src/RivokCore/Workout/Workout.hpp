@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "RivokPlatform/Storage/JsonRecord.hpp"
+#include "RivokPlatform/Storage/JsonRecordFwd.hpp"
 #include "RivokPlatform/Text/EnumTable.hpp"
 
 namespace rivok {

@@ -10,6 +10,7 @@
 #include "RivokCore/Workout/WorkoutOutline.hpp"
 #include "RivokPlatform/Files/FileIO.hpp"
 #include "RivokPlatform/Locale/IcuLocale.hpp"
+#include "RivokPlatform/Text/Joined.hpp"
 #include "RivokPlatform/Text/NumberText.hpp"
 #include "RivokPlatform/Text/Utf8.hpp"
 
@@ -127,15 +128,6 @@ bool isValidId(std::string_view id) {
   return !afterHyphen;
 }
 
-std::string joined(const std::vector<std::string>& names) {
-  std::string out;
-  for (const std::string& name : names) {
-    if (!out.empty()) out += ", ";
-    out += name;
-  }
-  return out;
-}
-
 // MARK: Steps
 
 /// One step object as read, before it is repeated.
@@ -249,7 +241,7 @@ class StepReader {
 
   Template readStep(WorkoutFile::ObjectReader& reader, bool inSet) {
     using Role = WorkoutStep::Role;
-    const std::string typeNames = joined(WorkoutFile::stepTypes());
+    const std::string typeNames = joined(WorkoutFile::stepTypes(), ", ");
     const std::optional<std::string> type = reader.readString("type");
     if (!type) reader.fail("needs a \"type\": " + typeNames + ".");
     const std::optional<Role> role = enumFromRaw<Role>(*type);
@@ -292,7 +284,7 @@ class StepReader {
     if (const std::optional<std::string> cue = reader.readString("cue")) {
       const std::optional<WorkoutStep::Cue> known = enumFromRaw<WorkoutStep::Cue>(*cue);
       if (!known) {
-        reader.fail("unknown cue " + inQuotes(*cue) + ". Use " + joined(WorkoutFile::cues()) + ".");
+        reader.fail("unknown cue " + inQuotes(*cue) + ". Use " + joined(WorkoutFile::cues(), ", ") + ".");
       }
       step.cue = *known;
     }
@@ -524,7 +516,7 @@ void WorkoutFile::ObjectReader::checkUnknownKeys() const {
   }
   if (unknown.empty()) return;
   if (unknown.size() == 1) fail("unknown field " + unknown.front() + ".");
-  fail("unknown fields " + joined(unknown) + ".");
+  fail("unknown fields " + joined(unknown, ", ") + ".");
 }
 
 // MARK: decode
@@ -573,7 +565,7 @@ WorkoutFile::Entry WorkoutFile::decode(ByteView bytes, Workout::Origin origin) {
     if (!focus) {
       std::vector<std::string> names;
       for (Workout::Focus f : allCases<Workout::Focus>()) names.emplace_back(focusName(f));
-      reader.fail("unknown focus " + inQuotes(*focusText) + ". Use one of: " + joined(names) + ".");
+      reader.fail("unknown focus " + inQuotes(*focusText) + ". Use one of: " + joined(names, ", ") + ".");
     }
   }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "RivokCore/Workout/WorkoutFile.hpp"
+#include "RivokPlatform/Text/Joined.hpp"
 #include "RivokPlatform/Text/NumberText.hpp"
 
 namespace rivok {
@@ -14,15 +15,6 @@ namespace {
 
 std::string field(std::string_view key, const std::string& value) {
   return "\"" + std::string(key) + "\": " + value;
-}
-
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) out += separator;
-    out += parts[i];
-  }
-  return out;
 }
 
 /// "text", then "detail" and "say" when present.

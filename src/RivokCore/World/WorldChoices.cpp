@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "RivokCore/Localization/Localizer.hpp"
+#include "RivokPlatform/Storage/JsonRecord.hpp"
 
 namespace rivok {
 
@@ -15,13 +16,6 @@ std::string capitalized(std::string_view raw) {
     text[0] = static_cast<char>(text[0] - 'a' + 'A');
   }
   return text;
-}
-
-template <TabledEnum E>
-E requireCase(const RecordReader& reader, std::string_view key) {
-  const auto raw = reader.require<std::string>(key);
-  if (auto value = enumFromRaw<E>(raw)) return *value;
-  reader.fail(key, "unknown value \"" + raw + "\"");
 }
 
 }  // namespace
@@ -220,9 +214,9 @@ SceneryChoice SceneryChoice::fromJson(const Json& object, std::string context) {
 
 SceneryChoice SceneryChoice::read(const RecordReader& reader) {
   SceneryChoice choice;
-  choice.world = requireCase<WorldChoice>(reader, "world");
-  choice.time = requireCase<TimeChoice>(reader, "time");
-  choice.weather = requireCase<WeatherChoice>(reader, "weather");
+  choice.world = reader.requireCase<WorldChoice>("world");
+  choice.time = reader.requireCase<TimeChoice>("time");
+  choice.weather = reader.requireCase<WeatherChoice>("weather");
   return choice;
 }
 

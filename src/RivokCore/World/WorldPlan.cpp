@@ -14,6 +14,7 @@
 #include "RivokCore/Random/SeededRNG.hpp"
 #include "RivokPlatform/Hash/Hasher.hpp"
 #include "RivokPlatform/Numeric/NumericCast.hpp"
+#include "RivokPlatform/Storage/JsonRecord.hpp"
 
 namespace rivok {
 

@@ -19,7 +19,7 @@
 
 #include "RivokCore/Course/CourseKinds.hpp"
 #include "RivokCore/World/WorldChoices.hpp"
-#include "RivokPlatform/Storage/JsonRecord.hpp"
+#include "RivokPlatform/Storage/JsonRecordFwd.hpp"
 
 namespace rivok {
 

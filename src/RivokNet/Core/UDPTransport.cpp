@@ -32,23 +32,6 @@ asio::ip::udp::endpoint socketAddressOf(const Endpoint& to) {
   return asio::ip::udp::endpoint(asio::ip::address_v6(raw), to.port);
 }
 
-// Lets a background job post its result to the socket's executor only while
-// the socket exists; the socket is destroyed before its executor, and the
-// post happens under the lock, so the executor is never used after it died.
-struct ExecutorGate {
-  std::mutex mutex;
-  SerialExecutor* executor = nullptr;
-
-  void post(Task task) {
-    std::lock_guard<std::mutex> guard(mutex);
-    if (executor != nullptr) executor->post(std::move(task));
-  }
-  void shut() {
-    std::lock_guard<std::mutex> guard(mutex);
-    executor = nullptr;
-  }
-};
-
 }  // namespace
 
 bool NetworkReach::canReach(const Endpoint& endpoint) const {
@@ -61,6 +44,23 @@ NetError::NetError(Kind kind, int error)
     : std::runtime_error(netErrorText(kind, error)), kind_(kind), error_(error) {}
 
 struct UDPSocket::State : std::enable_shared_from_this<State> {
+  // Lets a background job post its result to the socket's executor only while
+  // the socket exists; the socket is destroyed before its executor, and the
+  // post happens under the lock, so the executor is never used after it died.
+  struct Gate {
+    std::mutex mutex;
+    SerialExecutor* executor = nullptr;
+
+    void post(Task task) {
+      std::lock_guard<std::mutex> guard(mutex);
+      if (executor != nullptr) executor->post(std::move(task));
+    }
+    void shut() {
+      std::lock_guard<std::mutex> guard(mutex);
+      executor = nullptr;
+    }
+  };
+
   State(SerialExecutor& executor, UDPSocketOptions options)
       : executor(executor), options(std::move(options)), socket(executor.context()) {
     gate->executor = &executor;
@@ -79,7 +79,7 @@ struct UDPSocket::State : std::enable_shared_from_this<State> {
   bool started = false;
   bool closed = false;
   Data buffer;
-  std::shared_ptr<ExecutorGate> gate = std::make_shared<ExecutorGate>();
+  std::shared_ptr<Gate> gate = std::make_shared<Gate>();
 
   void readLoop() {
     if (buffer.size() != receiveBufferSize) buffer.resize(receiveBufferSize);

@@ -1,6 +1,5 @@
 #include "RivokPlatform/Compression/Deflate.hpp"
 
-#define ZLIB_CONST
 #include <zlib.h>
 
 #include <algorithm>

@@ -24,7 +24,7 @@ constexpr std::string_view kUserFolderName = "Rivok";
 constexpr std::uint64_t kUserDirsMaxBytes = 64 * 1024;
 
 // The test override, shared by every thread that asks for a folder.
-LockedBox<std::optional<std::filesystem::path>>& overrideBox() {
+LockedBox<std::optional<std::filesystem::path>>& appFoldersOverride() {
   static LockedBox<std::optional<std::filesystem::path>> box(std::nullopt);
   return box;
 }
@@ -101,11 +101,11 @@ AppFolders AppFolders::current() {
 }
 
 void AppFolders::overrideRoot(std::optional<std::filesystem::path> root) {
-  overrideBox().withLock([&](auto& slot) { slot = std::move(root); });
+  appFoldersOverride().withLock([&](auto& slot) { slot = std::move(root); });
 }
 
 std::optional<std::filesystem::path> AppFolders::overriddenRoot() {
-  return overrideBox().withLock([](const auto& slot) { return slot; });
+  return appFoldersOverride().withLock([](const auto& slot) { return slot; });
 }
 
 std::optional<std::string> AppFolders::variable(std::string_view name) const {
@@ -181,11 +181,11 @@ std::filesystem::path AppFolders::pictures() const {
 }
 
 ScopedAppFoldersOverride::ScopedAppFoldersOverride(std::filesystem::path root) {
-  previous_ = overrideBox().withLock([&](auto& slot) { return std::exchange(slot, std::move(root)); });
+  previous_ = appFoldersOverride().withLock([&](auto& slot) { return std::exchange(slot, std::move(root)); });
 }
 
 ScopedAppFoldersOverride::~ScopedAppFoldersOverride() {
-  overrideBox().withLock([&](auto& slot) { slot = std::move(previous_); });
+  appFoldersOverride().withLock([&](auto& slot) { slot = std::move(previous_); });
 }
 
 namespace {

@@ -11,7 +11,7 @@ namespace rivok {
 namespace {
 
 // The test override, shared by every thread that asks for a folder.
-LockedBox<std::optional<std::filesystem::path>>& overrideBox() {
+LockedBox<std::optional<std::filesystem::path>>& resourceOverride() {
   static LockedBox<std::optional<std::filesystem::path>> box(std::nullopt);
   return box;
 }
@@ -30,11 +30,11 @@ ResourceLocator ResourceLocator::standard() {
 }
 
 void ResourceLocator::overrideRoot(std::optional<std::filesystem::path> root) {
-  overrideBox().withLock([&](auto& slot) { slot = std::move(root); });
+  resourceOverride().withLock([&](auto& slot) { slot = std::move(root); });
 }
 
 std::optional<std::filesystem::path> ResourceLocator::overriddenRoot() {
-  return overrideBox().withLock([](const auto& slot) { return slot; });
+  return resourceOverride().withLock([](const auto& slot) { return slot; });
 }
 
 bool ResourceLocator::isSafeRelativePath(std::string_view relative) {
@@ -70,11 +70,11 @@ std::optional<std::filesystem::path> ResourceLocator::root() const {
 }
 
 ScopedResourceOverride::ScopedResourceOverride(std::filesystem::path root) {
-  previous_ = overrideBox().withLock([&](auto& slot) { return std::exchange(slot, std::move(root)); });
+  previous_ = resourceOverride().withLock([&](auto& slot) { return std::exchange(slot, std::move(root)); });
 }
 
 ScopedResourceOverride::~ScopedResourceOverride() {
-  overrideBox().withLock([&](auto& slot) { slot = std::move(previous_); });
+  resourceOverride().withLock([&](auto& slot) { slot = std::move(previous_); });
 }
 
 }  // namespace rivok

@@ -1,6 +1,7 @@
 #include "RivokPlatform/Json/JSONParser.hpp"
 
 #include "RivokPlatform/Json/JSONNode.hpp"
+#include "RivokPlatform/Text/NumberText.hpp"
 #include "RivokPlatform/Text/Utf8.hpp"
 
 #include <algorithm>
@@ -11,8 +12,6 @@
 #include <iterator>
 #include <memory>
 #include <utility>
-
-#include "RivokPlatform/Text/Utf8.hpp"
 
 namespace rivok {
 
@@ -119,12 +118,6 @@ std::string byteAsCharacter(Byte c) {
   std::string out;
   appendUtf8(out, static_cast<char32_t>(c));
   return out;
-}
-
-std::string decimal(std::int64_t value) {
-  char text[24];
-  auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
 }
 
 inline std::string_view view(const Byte* from, const Byte* to) {
@@ -635,11 +628,11 @@ void JSONParser::fail(const Byte* at, std::string message) const {
 }
 
 void JSONParser::failTooDeep(const Byte* at) const {
-  fail(at, "nested more than " + decimal(depthLimit_) + " deep");
+  fail(at, "nested more than " + formatInteger(depthLimit_) + " deep");
 }
 
 void JSONParser::failTooManyValues(const Byte* at) const {
-  fail(at, "too many values (more than " + decimal(valuesLimit_) + ")");
+  fail(at, "too many values (more than " + formatInteger(valuesLimit_) + ")");
 }
 
 void JSONParser::failUnexpected(const Byte* at) const {
@@ -647,7 +640,7 @@ void JSONParser::failUnexpected(const Byte* at) const {
 }
 
 void JSONParser::failStringTooLong(const Byte* at) const {
-  fail(at, "a string longer than " + decimal(stringLimit_) + " bytes");
+  fail(at, "a string longer than " + formatInteger(stringLimit_) + " bytes");
 }
 
 void JSONParser::failUnknownEscape(const Byte* at) const {

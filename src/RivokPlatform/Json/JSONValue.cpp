@@ -1,6 +1,7 @@
 #include "RivokPlatform/Json/JSONValue.hpp"
 
 #include "RivokPlatform/Json/JSONNode.hpp"
+#include "RivokPlatform/Text/NumberText.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -25,12 +26,6 @@ std::uint64_t combine(std::uint64_t seed, std::uint64_t value) {
 
 // std::string compares as unsigned bytes, which is the key order.
 bool keyLess(const JSONObject::Member& a, const JSONObject::Member& b) { return a.first < b.first; }
-
-std::string decimal(std::int64_t value) {
-  char text[24];
-  auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
-}
 
 }  // namespace
 
@@ -210,7 +205,7 @@ bool JSONObject::operator==(const JSONObject& other) const { return members_ == 
 
 namespace {
 std::string describe(std::int64_t line, std::int64_t column, std::string_view message) {
-  std::string text = "line " + decimal(line) + ", column " + decimal(column) + ": ";
+  std::string text = "line " + formatInteger(line) + ", column " + formatInteger(column) + ": ";
   text += message;
   return text;
 }

@@ -107,4 +107,15 @@ constexpr std::optional<T> narrowCast(U value) noexcept {
   return static_cast<T>(value);
 }
 
+/// a + b, held at the type's limits instead of overflowing (signed overflow
+/// is undefined).
+template <CastInteger T>
+constexpr T addSaturating(T a, T b) noexcept {
+  T sum{};
+  if (__builtin_add_overflow(a, b, &sum)) {
+    return b > 0 ? std::numeric_limits<T>::max() : std::numeric_limits<T>::min();
+  }
+  return sum;
+}
+
 }  // namespace rivok

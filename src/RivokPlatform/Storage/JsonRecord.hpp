@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "RivokPlatform/Storage/JsonRecordFwd.hpp"
+#include "RivokPlatform/Text/EnumTable.hpp"
 #include "RivokPlatform/Text/Utf8.hpp"
 
 #include <concepts>
@@ -9,32 +11,12 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
 
 namespace rivok {
-
-/// Stored records keep their keys in the order they were written.
-using Json = nlohmann::ordered_json;
-
-/// A stored record that cannot be read or written. The message names the
-/// field, e.g. "profile.ftp: expected an integer".
-class RecordError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-/// How a present field of the wrong type is treated. A missing or null field
-/// always takes its default.
-enum class FieldMode {
-  /// Wrong type throws RecordError naming the field.
-  strict,
-  /// Wrong type takes the default, for fields whose record survives without them.
-  lenient,
-};
 
 /// Typed reads of one JSON object. Rules:
 /// - integers are exact over the whole int64 and uint64 ranges; a number
@@ -84,6 +66,26 @@ class RecordReader {
     auto value = optional<T>(key, FieldMode::strict);
     if (!value) fail(key, "missing");
     return std::move(*value);
+  }
+
+  /// A stored enumeration, by its raw text. Throws RecordError when the field
+  /// is missing, null, not text, or names no case ("unknown value \"x\"").
+  template <TabledEnum E>
+    requires std::same_as<EnumRaw<E>, std::string_view>
+  E requireCase(std::string_view key) const {
+    const auto raw = require<std::string>(key);
+    if (auto value = enumFromRaw<E>(std::string_view(raw))) return *value;
+    fail(key, "unknown value \"" + raw + "\"");
+  }
+
+  /// The case the field names, or `fallback` when it is missing, null, not
+  /// text or names no case: for fields whose record survives without them.
+  template <TabledEnum E>
+    requires std::same_as<EnumRaw<E>, std::string_view>
+  E lenientCase(std::string_view key, E fallback) const {
+    auto raw = optional<std::string>(key, FieldMode::lenient);
+    if (!raw) return fallback;
+    return enumFromRaw<E>(std::string_view(*raw)).value_or(fallback);
   }
 
   /// A nested object as a reader whose context is this field's path. Throws

@@ -1,5 +1,6 @@
 #include "RivokPlatform/Time/Clock.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <limits>
@@ -42,6 +43,10 @@ std::int64_t nanosecondsFromSeconds(double seconds) {
     return std::numeric_limits<std::int64_t>::min();
   }
   return static_cast<std::int64_t>(nanoseconds);
+}
+
+std::int64_t nonNegativeNanoseconds(double seconds) {
+  return std::max<std::int64_t>(nanosecondsFromSeconds(seconds), 0);
 }
 
 }  // namespace rivok

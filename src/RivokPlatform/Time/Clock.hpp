@@ -43,4 +43,7 @@ Clock& systemClock();
 /// exactly. NaN gives 0; values beyond about ±292 years saturate.
 std::int64_t nanosecondsFromSeconds(double seconds);
 
+/// As nanosecondsFromSeconds, with negative times (delays already due) as 0.
+std::int64_t nonNegativeNanoseconds(double seconds);
+
 }  // namespace rivok

@@ -1,5 +1,7 @@
 #include "RivokPlatform/Time/SerialExecutor.hpp"
 
+#include "RivokPlatform/Numeric/NumericCast.hpp"
+
 #include <pthread.h>
 
 #include <algorithm>
@@ -25,18 +27,6 @@ using Nanoseconds = std::int64_t;
 constexpr Nanoseconds maxNanoseconds = std::numeric_limits<Nanoseconds>::max();
 // The wake-up timer never sleeps longer than this; it re-arms if woken early.
 constexpr Nanoseconds longestSleep = 3600LL * 1000 * 1000 * 1000;
-
-Nanoseconds addSaturating(Nanoseconds a, Nanoseconds b) {
-  Nanoseconds sum = 0;
-  if (__builtin_add_overflow(a, b, &sum)) {
-    return b > 0 ? maxNanoseconds : std::numeric_limits<Nanoseconds>::min();
-  }
-  return sum;
-}
-
-Nanoseconds nonNegativeNanoseconds(double seconds) {
-  return std::max<Nanoseconds>(nanosecondsFromSeconds(seconds), 0);
-}
 
 // The executor whose work this thread is running, if any.
 thread_local const void* currentExecutor = nullptr;

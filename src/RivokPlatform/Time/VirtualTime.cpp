@@ -1,5 +1,7 @@
 #include "RivokPlatform/Time/VirtualTime.hpp"
 
+#include "RivokPlatform/Numeric/NumericCast.hpp"
+
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
@@ -10,20 +12,6 @@ namespace {
 
 // Due times at this value never come: it is where an infinite delay lands.
 constexpr std::int64_t never = std::numeric_limits<std::int64_t>::max();
-
-std::int64_t addSaturating(std::int64_t a, std::int64_t b) {
-  std::int64_t sum = 0;
-  if (__builtin_add_overflow(a, b, &sum)) {
-    return b > 0 ? std::numeric_limits<std::int64_t>::max()
-                 : std::numeric_limits<std::int64_t>::min();
-  }
-  return sum;
-}
-
-std::int64_t nonNegativeNanoseconds(double seconds) {
-  const std::int64_t nanoseconds = nanosecondsFromSeconds(seconds);
-  return nanoseconds > 0 ? nanoseconds : 0;
-}
 
 double secondsFrom(double start, std::int64_t nanoseconds) {
   return start + static_cast<double>(nanoseconds) / 1e9;
