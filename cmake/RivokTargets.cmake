@@ -44,5 +44,6 @@ function(rivok_module_tests module)
   # Test-only hooks (simulation switches) refuse to compile without this.
   target_compile_definitions(${exe} PRIVATE RIVOK_TEST_BUILD=1)
   rivok_target_options(${exe})
+  target_compile_options(${exe} PRIVATE ${RIVOK_TEST_OPTIMIZATION})
   gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
 endfunction()

@@ -2,11 +2,12 @@
 # Times a clean configure and build of a fresh clone of this checkout's HEAD,
 # pinned to N cores, and lists the slowest translation units.
 #
-#   bash scripts/build-time.sh [-j N] [-r REV] [-k] [-- <extra cmake arguments>]
+#   bash scripts/build-time.sh [-j N] [-f FIRST] [-r REV] [-k] [-- <extra cmake arguments>]
 #
-#   -j N    cores to pin the build to (default 2, as on a small CI machine)
-#   -r REV  build this revision instead of HEAD
-#   -k      keep the clone and its build folder (printed at the end)
+#   -j N      cores to pin the build to (default 2, as on a small CI machine)
+#   -f FIRST  the first of those cores (default 0), to time two builds side by side
+#   -r REV    build this revision instead of HEAD
+#   -k        keep the clone and its build folder (printed at the end)
 #
 # ccache is switched off for the build so that the figure is a true clean
 # build. Prints wall and CPU seconds of the configure and of the build, and the
@@ -16,36 +17,44 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 cores=2
+first=0
 rev=HEAD
 keep=0
 while [ $# -gt 0 ]; do
   case "$1" in
     -j) cores="$2"; shift 2 ;;
+    -f) first="$2"; shift 2 ;;
     -r) rev="$2"; shift 2 ;;
     -k) keep=1; shift ;;
     --) shift; break ;;
-    -h|--help) sed -n '2,14p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,15p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "build-time.sh: unknown argument '$1' (see --help)" >&2; exit 2 ;;
   esac
 done
 case "$cores" in
   ''|*[!0-9]*|0) echo "build-time.sh: -j takes a whole number of cores, at least 1" >&2; exit 2 ;;
 esac
+case "$first" in
+  ''|*[!0-9]*) echo "build-time.sh: -f takes a core number" >&2; exit 2 ;;
+esac
 available="$(nproc --all)"
-if [ "$cores" -gt "$available" ]; then
-  echo "build-time.sh: this machine has only $available cores" >&2
+if [ $((first + cores)) -gt "$available" ]; then
+  echo "build-time.sh: this machine has only $available cores (0 to $((available - 1)))" >&2
   exit 2
 fi
+
+sha="$(git -C "$here" rev-parse --verify --quiet "$rev^{commit}")" \
+  || { echo "build-time.sh: no commit '$rev' here" >&2; exit 2; }
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/rivok-build-time.XXXXXX")"
 if [ "$keep" -eq 0 ]; then
   trap 'rm -rf "$work"' EXIT
 fi
 git clone --quiet --no-hardlinks "$here" "$work/src"
-git -C "$work/src" checkout --quiet --detach "$rev"
+git -C "$work/src" checkout --quiet --detach "$sha"
 commit="$(git -C "$work/src" rev-parse --short HEAD)"
 
-cpu_list="0-$((cores - 1))"
+cpu_list="$first-$((first + cores - 1))"
 export CCACHE_DISABLE=1
 TIMEFORMAT='%R %U %S'
 
