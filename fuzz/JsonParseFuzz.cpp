@@ -63,6 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (tight) {
     require(loose.has_value() && *loose == *tight);
   }
+  // Taking a repeated key's last value accepts more, never less, and changes
+  // nothing in a document without repeats.
+  rivok::JSONParseLimits lastWins;
+  lastWins.lastRepeatedKeyWins = true;
+  const std::optional<rivok::JSONValue> relaxed = parse(bytes, lastWins);
+  if (loose) require(relaxed.has_value() && *relaxed == *loose);
+  if (relaxed) checkAccepted(*relaxed, bytes);
   if (!loose) return 0;
   checkAccepted(*loose, bytes);
 

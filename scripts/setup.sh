@@ -16,6 +16,10 @@ packages=(
   qt6-base-dev
   locales pngcheck
 )
+# A Clang build (CXX=clang++) needs the compiler itself.
+if [[ "${CXX:-}" == *clang* ]]; then
+  packages+=(clang)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -275,7 +275,8 @@ TEST(Course, RequestRefusesWrongTypesAndUnknownCases) {
       {{{"isLap", 1}}, "request.isLap"},
   };
   for (const auto& [json, field] : cases) {
-    EXPECT_THAT(recordErrorOf([&] { CourseRequest::fromJson(RecordReader(json, "request")); }),
+    const Json& object = json;
+    EXPECT_THAT(recordErrorOf([&] { CourseRequest::fromJson(RecordReader(object, "request")); }),
                 HasSubstr(field));
   }
 }

@@ -169,6 +169,7 @@ TEST(MapFile, BytesThatAreNotJSONFailAtMapJSON) {
   const std::vector<Case> cases = {
       {"not JSON", "{\"format\":", "isn't valid JSON (line 1, column "},
       {"byte order mark", "\xEF\xBB\xBF" + mapWith(""), "isn't valid JSON (line 1, column 1: "},
+      {"repeated key", mapWith(R"(,"id":"n")"), "isn't valid JSON (line 1, column "},
       {"too deep", std::string(49, '[') + std::string(49, ']'), "isn't valid JSON (line 1, column "},
       {"string too long", "{\"id\":\"" + std::string(65'537, 'x') + "\"}",
        "isn't valid JSON (line 1, column "},

@@ -146,7 +146,7 @@ TEST(MapWorld, FullWorldFieldsLandWhereTheyBelong) {
 TEST(MapWorld, GridWinsOverBaseHeightWhenWritten) {
   MapWorld world;
   world.box = MapBox{{0, 0}, 10};
-  world.terrain.emplace();
+  world.terrain = MapWorld::Terrain{};
   world.terrain->base = 40;
   world.terrain->grid = MapWorld::TerrainBase{{0, 0}, 2, 0, 100};
   const MapWorld back = readWorld(toString(world.json().canonicalData()));

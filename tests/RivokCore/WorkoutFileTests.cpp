@@ -89,8 +89,14 @@ std::vector<ProblemCase> problemCases() {
       {"lone value after blank lines", "\n\n\"text\"", "Not valid JSON (line 3)" + notJson},
       {"syntax error on line 3", "{\n\"format\": \"rivok-workout\",\n\"version\" 1\n}",
        "Not valid JSON (line 3)" + notJson},
-      {"duplicate key", "{\n\"id\": \"a\",\n\"id\": \"b\"\n}", "Not valid JSON (line 3)" + notJson},
-      {"byte-order mark", "\xEF\xBB\xBF" + doc(), "Not valid JSON (line 1)" + notJson},
+      {"syntax error after a byte-order mark", "\xEF\xBB\xBF{\n\"format\": \"rivok-workout\",\n\"version\" 1\n}",
+       "Not valid JSON (line 3)" + notJson},
+      {"lone value after a byte-order mark", "\xEF\xBB\xBF\n5", "Not valid JSON (line 2)" + notJson},
+      {"two byte-order marks", "\xEF\xBB\xBF\xEF\xBB\xBF" + doc(), "Not valid JSON (line 1)" + notJson},
+      {"repeated key, the last one wrong", R"({ "format": "rivok-workout", "version": 1, "version": 2 })",
+       "Written for a newer Rivok (version 2); this one reads version 1."},
+      {"repeated step key, the last one wrong", withStep(R"({ "type": "work", "duration": 60, "duration": 0, "power": 90 })"),
+       "step 1: " + durationAdvice},
       {"list at the top", "[]", "Should be one JSON object, { \u2026 }, holding a workout."},
       // The document's head.
       {"no format", R"({ "version": 1 })", "Not a Rivok workout: it needs \"format\": \"rivok-workout\"."},
@@ -284,6 +290,23 @@ TEST(WorkoutFileReader, RefusesOversizedBytesBeforeParsing) {
   // Below the file limit no text is too long for the JSON reader.
   const std::string note(100'000, 'n');
   EXPECT_EQ(decodeText(doc(oneStep, R"("note": ")" + note + R"(",)")).workout.note(), note);
+}
+
+// Riders save these files from editors that add a byte-order mark, and edit
+// them by hand, sometimes leaving a key in twice.
+TEST(WorkoutFileReader, ReadsWhatEditorsWrite) {
+  const std::string text = doc(R"([{ "type": "work", "duration": 60, "power": 100 },
+                                    { "type": "rest", "duration": 120, "power": 50 }])");
+  const Workout plain = decodeText(text).workout;
+  EXPECT_EQ(decodeText("\xEF\xBB\xBF" + text).workout, plain);
+
+  const Workout twice = decodeText(doc(R"([{ "type": "work", "duration": 30, "power": 100, "duration": 60 },
+                                           { "type": "rest", "duration": 120, "power": 50 }])"))
+                            .workout;
+  EXPECT_EQ(twice, plain);
+  EXPECT_EQ(twice.steps().at(0).seconds, 60);
+  // The whole document's keys too: the last name counts.
+  EXPECT_EQ(decodeText(doc(oneStep, R"("name": "First", "name": "Second",)")).workout.name(), "Second");
 }
 
 TEST(WorkoutFileReader, CountsCharactersAsTheRiderSeesThem) {

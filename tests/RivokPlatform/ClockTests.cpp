@@ -25,7 +25,9 @@ TEST(SystemClockTest, MonotonicReadingsNeverGoBackAndMeasureASleep) {
     continuous = nextContinuous;
   }
   // Boot time also counts time spent asleep, so it is never behind uptime.
-  EXPECT_GE(clock.continuous(), clock.uptime());
+  // Uptime is read first: the order of a call's arguments is unspecified.
+  const double uptimeFirst = clock.uptime();
+  EXPECT_GE(clock.continuous(), uptimeFirst);
 
   const double before = clock.uptime();
   std::this_thread::sleep_for(std::chrono::milliseconds(20));

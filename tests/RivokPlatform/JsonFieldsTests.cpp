@@ -65,7 +65,8 @@ TEST(JsonAccess, Integers) {
       {1e-7, "1e-7"},
   };
   for (const auto& [value, text] : refused) {
-    EXPECT_EQ(failure([&] { JSONValue::integer(num(value), "n"); }), "n: expected a whole number, found " + text);
+    const double number = value;
+    EXPECT_EQ(failure([&] { JSONValue::integer(num(number), "n"); }), "n: expected a whole number, found " + text);
   }
   EXPECT_EQ(failure([&] { JSONValue::integer(str("3"), "n"); }), "n: expected a number, found a string");
 }

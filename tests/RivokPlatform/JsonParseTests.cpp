@@ -256,6 +256,30 @@ TEST(JsonParseTest, ObjectsKeepKeysInByteOrderAndRefuseDuplicatesAtAnySize) {
   }
 }
 
+// Off by default (above); readers of hand-edited files may take the last value.
+TEST(JsonParseTest, ALastRepeatedKeyWinsWhenAsked) {
+  JSONParseLimits lastWins;
+  lastWins.lastRepeatedKeyWins = true;
+  const auto parse = [&](const std::string& text) { return JSONValue::parse(text, lastWins); };
+
+  EXPECT_EQ(parse(R"({"a":1,"b":2,"a":3})"), JSONValue::parse(R"({"b":2,"a":3})"));
+  // Whatever was nested under the first value is gone; the second nests freely.
+  EXPECT_EQ(parse(R"({"a":{"x":[1,{"y":2}]},"b":0,"a":{"z":[{"a":1,"a":2}]},"c":[]})"),
+            JSONValue::parse(R"({"a":{"z":[{"a":2}]},"b":0,"c":[]})"));
+  // Records that repeat the last record's keys, then a key of their own twice.
+  EXPECT_EQ(parse(R"([{"a":1,"b":2},{"a":1,"b":2,"a":3,"c":4}])"),
+            JSONValue::parse(R"([{"a":1,"b":2},{"a":3,"b":2,"c":4}])"));
+
+  // Large objects look keys up in a table; the keys after a repeat still count.
+  std::string wide = "{";
+  std::string expected = "{";
+  for (int i = 0; i < 40; ++i) {
+    wide += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    expected += "\"k" + std::to_string(i) + "\":" + std::to_string(i == 7 ? -1 : i) + ",";
+  }
+  EXPECT_EQ(parse(wide + R"("k7":-1,"k40":40,"k7":-1})"), JSONValue::parse(expected + R"("k40":40})"));
+}
+
 TEST(JsonParseTest, JsonObjectBuildsSortedAndLaterMembersWin) {
   JSONObject object({{"b", num(1)}, {"\xC3\xA9", num(2)}, {"a", num(3)}, {"b", num(4)}});
   object.set("A", num(5));

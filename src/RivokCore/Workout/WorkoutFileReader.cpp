@@ -3,6 +3,7 @@
 // part of a workout.
 
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -394,15 +395,23 @@ class StepReader {
   int ramps_ = 0;
 };
 
-/// The parsed document, or the "Not valid JSON" problem.
+/// The parsed document, or the "Not valid JSON" problem. Riders edit these
+/// files by hand, so what common editors write is read: one UTF-8 byte-order
+/// mark before the text (it holds no line feed, so line notes stay the same),
+/// and a key written twice in one object, whose last value counts.
 JSONValue parseDocument(ByteView bytes) {
   static constexpr std::string_view advice = ": check for a missing comma, quote or bracket.";
+  static constexpr std::uint8_t byteOrderMark[] = {0xEF, 0xBB, 0xBF};
+  if (bytes.size() >= 3 && std::equal(bytes.begin(), bytes.begin() + 3, byteOrderMark)) {
+    bytes = bytes.subspan(3);
+  }
   JSONValue document;
   try {
     // No string limit of the reader's own: the file's size limit is the only
     // one, so a long note is not mistaken for broken JSON.
     JSONParseLimits limits;
     limits.stringBytes = static_cast<std::int64_t>(WorkoutFile::maxFileBytes);
+    limits.lastRepeatedKeyWins = true;
     document = JSONValue::parse(bytes, limits);
   } catch (const JSONParseError& error) {
     // The strict reader counts lines by line feeds, as the line note does.

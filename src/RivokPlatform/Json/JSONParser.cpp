@@ -199,6 +199,7 @@ JSONParser::JSONParser(ByteView bytes, const JSONParseLimits& limits)
       depthLimit_(std::min(limits.depth, kDepthCap)),
       valuesLimit_(limits.values),
       stringLimit_(limits.stringBytes),
+      lastKeyWins_(limits.lastRepeatedKeyWins),
       scratch_(threadScratch().inUse ? ownScratch_ : threadScratch()),
       elements_(scratch_.elements),
       members_(scratch_.members),
@@ -494,29 +495,29 @@ JSONValue JSONParser::readArray() {
   return out;
 }
 
-bool JSONParser::isDuplicateKey(std::size_t base, std::vector<std::uint32_t>& index) {
+std::size_t JSONParser::earlierKey(std::size_t base, std::vector<std::uint32_t>& index) {
   const std::size_t count = members_.size() - base;  // the new key included
   const JSONObject::Member* const members = members_.data() + base;
   const std::string& key = members[count - 1].first;
   if (count <= kLinearKeySearch) {
     for (std::size_t i = 0; i + 1 < count; ++i) {
-      if (sameBytes(members[i].first, key)) return true;
+      if (sameBytes(members[i].first, key)) return i;
     }
-    return false;
+    return noKey;
   }
   // Larger objects: an open-addressing table of member positions (plus one;
   // zero is a free slot). Positions survive the scratch vector moving.
   const std::hash<std::string_view> hasher;
-  auto insert = [&](std::uint32_t position) -> bool {
+  auto insert = [&](std::uint32_t position) -> std::size_t {
     const std::size_t mask = index.size() - 1;
     const std::string& k = members[position].first;
     for (std::size_t slot = hasher(k) & mask;; slot = (slot + 1) & mask) {
       const std::uint32_t entry = index[slot];
       if (entry == 0) {
         index[slot] = position + 1;
-        return false;
+        return noKey;
       }
-      if (sameBytes(members[entry - 1].first, k)) return true;
+      if (sameBytes(members[entry - 1].first, k)) return entry - 1;
     }
   };
   if (index.size() < 2 * count) {
@@ -554,15 +555,23 @@ JSONValue JSONParser::readObject() {
       const std::vector<std::string>& keys = shapes_[level].keys;
       sameShape = count <= keys.size() && sameBytes(keys[count - 1], key);
     }
-    if (!sameShape && count > 1 && isDuplicateKey(base, index)) {
-      fail(pos_, "the key \"" + std::string(key) + "\" appears twice in one object");
+    std::size_t slot = members_.size() - 1;
+    if (!sameShape && count > 1) {
+      if (const std::size_t earlier = earlierKey(base, index); earlier != noKey) {
+        if (!lastKeyWins_) {
+          fail(pos_, "the key \"" + std::string(key) + "\" appears twice in one object");
+        }
+        // The value read next replaces the earlier one; the new entry goes
+        // before anything nested is stacked above it.
+        members_.pop_back();
+        slot = base + earlier;
+      }
     }
     skipWhitespace();
     if (pos_ == end_ || *pos_ != ':') {
       fail(pos_, "expected ':' after the key \"" + std::string(key) + "\"");
     }
     ++pos_;
-    const std::size_t slot = members_.size() - 1;
     JSONValue value = readValue();
     members_[slot].second = std::move(value);
     skipWhitespace();

@@ -55,9 +55,11 @@ class JSONParser {
   std::string_view readString();
   std::string_view readEscapedString(const Byte* content, const Byte* at, bool nonAscii);
   std::uint32_t readHex4(const Byte* at) const;
-  /// True when the key just read, the last member on the scratch stack, is
-  /// already among the object's earlier members.
-  bool isDuplicateKey(std::size_t base, std::vector<std::uint32_t>& index);
+  /// Where the key just read, the last member on the scratch stack, already
+  /// stands among the object's earlier members (counted from `base`), or
+  /// noKey when it is new.
+  static constexpr std::size_t noKey = static_cast<std::size_t>(-1);
+  std::size_t earlierKey(std::size_t base, std::vector<std::uint32_t>& index);
 
   void skipWhitespace() {
     while (pos_ != end_) {
@@ -80,6 +82,7 @@ class JSONParser {
   std::int64_t depthLimit_;
   std::int64_t valuesLimit_;
   std::int64_t stringLimit_;
+  bool lastKeyWins_;
   std::int64_t values_ = 0;
   std::int64_t depth_ = 0;
   JSONNodeArena* arena_ = nullptr;  // made on the first node; the parser holds one count

@@ -30,11 +30,16 @@ class MapDecodeError : public std::runtime_error {
 
 class JSONObject;
 
-/// The limits of one parse, each a positive count.
+/// The limits of one parse, each a positive count, and how a key written
+/// twice in one object is taken.
 struct JSONParseLimits {
   std::int64_t depth = 48;            // lists and objects open at one time
   std::int64_t values = 8'000'000;    // values in the whole file (keys are not values)
   std::int64_t stringBytes = 65'536;  // UTF-8 bytes of one string or key, escapes resolved
+  /// A repeated key is a syntax error unless this is set; then its last value
+  /// counts. Only readers of hand-edited files set it: whatever is hashed,
+  /// signed or compared between peers must keep refusing repeated keys.
+  bool lastRepeatedKeyWins = false;
 };
 
 /// A value of the strict JSON reader: immutable once built, and cheap to copy
