@@ -13,7 +13,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git ccache lld
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libssl-dev zlib1g-dev libicu-dev libasio-dev nlohmann-json3-dev libfmt-dev
-  qt6-base-dev
+  qt6-base-dev libglm-dev
   locales pngcheck
 )
 # A Clang build (CXX=clang++) needs the compiler itself.
