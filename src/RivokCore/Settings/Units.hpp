@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <string>
+#include <string_view>
 
 #include "RivokPlatform/Text/EnumTable.hpp"
 
@@ -18,5 +20,9 @@ struct EnumTraits<Units> {
   });
 };
 static_assert(enumTableIsValid<Units>());
+
+constexpr std::string_view id(Units units) { return rawValue(units); }
+/// "Kilometres" or "Miles", looked up.
+std::string title(Units units);
 
 }  // namespace rivok

@@ -11,6 +11,7 @@
 
 #include <unicode/calendar.h>
 #include <unicode/datefmt.h>
+#include <unicode/gregocal.h>
 #include <unicode/listformatter.h>
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
@@ -335,6 +336,15 @@ std::string formatRelativeDate(Date date, Date now, const std::string& localeId,
 }
 
 std::string deviceLocaleId() { return icu::Locale::getDefault().getName(); }
+
+int gregorianYear(Date date, const std::string& timeZoneId) {
+  UErrorCode status = U_ZERO_ERROR;
+  icu::GregorianCalendar calendar(newTimeZone(resolvedZoneId(timeZoneId)), status);
+  if (U_FAILURE(status)) return 1970;
+  calendar.setTime(date.secondsSince1970 * 1000.0, status);
+  const int32_t year = calendar.get(UCAL_EXTENDED_YEAR, status);
+  return U_FAILURE(status) ? 1970 : year;
+}
 
 std::string defaultTimeZoneId() {
   std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());

@@ -79,6 +79,10 @@ std::string deviceLocaleId();
 /// make a list formatter for the locale.
 std::optional<std::string> formatList(const std::vector<std::string>& items, const std::string& localeId);
 
+/// The year of `date` in the Gregorian calendar in the given zone (the
+/// default zone for an empty id).
+int gregorianYear(Date date, const std::string& timeZoneId = {});
+
 /// The IANA id of the zone an empty time zone id stands for.
 std::string defaultTimeZoneId();
 

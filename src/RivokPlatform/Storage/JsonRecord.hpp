@@ -68,14 +68,24 @@ class RecordReader {
     return std::move(*value);
   }
 
-  /// A stored enumeration, by its raw text. Throws RecordError when the field
-  /// is missing, null, not text, or names no case ("unknown value \"x\"").
+  /// A stored enumeration, by its raw text: nothing when the field is missing
+  /// or null; throws RecordError when it is not text or names no case
+  /// ("unknown value \"x\"").
+  template <TabledEnum E>
+    requires std::same_as<EnumRaw<E>, std::string_view>
+  std::optional<E> optionalCase(std::string_view key) const {
+    const auto raw = optional<std::string>(key);
+    if (!raw) return std::nullopt;
+    if (auto value = enumFromRaw<E>(std::string_view(*raw))) return *value;
+    fail(key, "unknown value \"" + *raw + "\"");
+  }
+
+  /// As optionalCase, and a missing or null field throws too.
   template <TabledEnum E>
     requires std::same_as<EnumRaw<E>, std::string_view>
   E requireCase(std::string_view key) const {
-    const auto raw = require<std::string>(key);
-    if (auto value = enumFromRaw<E>(std::string_view(raw))) return *value;
-    fail(key, "unknown value \"" + raw + "\"");
+    if (auto value = optionalCase<E>(key)) return *value;
+    fail(key, "missing");
   }
 
   /// The case the field names, or `fallback` when it is missing, null, not
