@@ -142,6 +142,15 @@ TEST_F(CommaDecimalLocale, FixedDigits) {
   }
 }
 
+TEST(NumberText, FullFormWritesAPointOnWholeValues) {
+  const std::vector<std::pair<double, std::string>> cases = {
+      {1000, "1000.0"}, {999.5, "999.5"}, {-0.0, "-0.0"}, {0, "0.0"}, {0.1, "0.1"},
+      {1e16, "1e+16"},  {1e-7, "1e-07"},  {-42, "-42.0"},
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(formatFull(value), text) << text;
+  EXPECT_EQ(formatFull(std::numeric_limits<double>::infinity()), "inf");
+}
+
 TEST(NumberText, NonFiniteValuesHaveFixedTexts) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();

@@ -114,6 +114,12 @@ std::string formatShortest(double value) { return shortest(value); }
 
 std::string formatShortest(float value) { return shortest(value); }
 
+std::string formatFull(double value) {
+  std::string text = shortest(value);
+  if (text.find_first_not_of("-0123456789") == std::string::npos) text += ".0";
+  return text;
+}
+
 std::string formatFixed(double value, int digits) {
   if (auto text = nonFiniteText(value)) {
     return *text;

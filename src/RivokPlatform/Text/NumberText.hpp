@@ -40,6 +40,11 @@ std::string formatShortest(double value);
 /// As above, the shortest text that reads back to the same float ("0.1" for 0.1f).
 std::string formatShortest(float value);
 
+/// As formatShortest, with ".0" after a whole value written without a point
+/// or exponent: "1000.0", "999.5", "-0.0", "1e+16", "inf". The form map
+/// files and theme messages show numbers in.
+std::string formatFull(double value);
+
 /// `value` rounded (correctly) to `digits` digits after the point: "2.50",
 /// "-0.00" for -0.001 with 2 digits. Negative `digits` count as 0. Non-finite
 /// values as for formatShortest.
