@@ -263,7 +263,9 @@ JSONValue JSONParser::readValue() {
     case '8':
     case '9': {
       JSONValue value(JSONValue::Kind::number);
-      value.payload_.number = readNumber();
+      IntegerText integer;
+      value.payload_.number = readNumber(integer);
+      if (integer.plain) value.setIntegerText(integer.inRange, integer.negative, integer.magnitude);
       return value;
     }
     case '[': return readArray();
@@ -290,7 +292,7 @@ JSONValue JSONParser::readLiteral() {
   return value;
 }
 
-double JSONParser::readNumber() {
+double JSONParser::readNumber(IntegerText& integer) {
   const Byte* const start = pos_;
   const Byte* q = pos_;
   const bool negative = *q == '-';
@@ -317,7 +319,8 @@ double JSONParser::readNumber() {
     fractionDigits = q - fractionStart;
   }
   std::int64_t exponent = 0;
-  if (q != end_ && (*q | 0x20) == 'e') {
+  const bool hasExponent = q != end_ && (*q | 0x20) == 'e';
+  if (hasExponent) {
     ++q;
     bool negativeExponent = false;
     if (q != end_ && (*q == '+' || *q == '-')) {
@@ -335,6 +338,19 @@ double JSONParser::readNumber() {
   }
   if (q - start > 64) fail(q, "a number written with more than 64 characters");
   pos_ = q;
+
+  if (fractionDigits == 0 && !hasExponent) {
+    integer.plain = true;
+    integer.negative = negative;
+    if (integerDigits <= 19) {
+      integer.magnitude = mantissa;  // exact: 19 digits stay below 2^64
+      integer.inRange = true;
+    } else if (integerDigits == 20) {
+      const auto* digits = reinterpret_cast<const char*>(integerStart);
+      integer.inRange = std::from_chars(digits, digits + 20, integer.magnitude).ec == std::errc{};
+    }
+    if (negative && integer.magnitude > (std::uint64_t{1} << 63)) integer.inRange = false;
+  }
 
   if (integerDigits + fractionDigits <= 19) {
     if (mantissa == 0) return negative ? -0.0 : 0.0;

@@ -48,7 +48,15 @@ class JSONParser {
   JSONValue readArray();
   JSONValue readObject();
   JSONValue readLiteral();
-  double readNumber();
+  /// What a number's text says beyond its double: whether it was a plain
+  /// integer and, when it fits 64 bits, its exact sign and magnitude.
+  struct IntegerText {
+    bool plain = false;
+    bool inRange = false;
+    bool negative = false;
+    std::uint64_t magnitude = 0;
+  };
+  double readNumber(IntegerText& integer);
   /// Reads the string whose opening quote is under the position and moves
   /// past its closing quote. The view points into the input or into buffer_,
   /// so it lasts until the next string is read.

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cstdint>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <type_traits>
 
 namespace rivok {
@@ -22,6 +24,18 @@ std::uint64_t mix(std::uint64_t z) {
 
 std::uint64_t combine(std::uint64_t seed, std::uint64_t value) {
   return mix(seed + 0x9E3779B97F4A7C15ULL + value);
+}
+
+// A whole double of magnitude at most 2^64 as 64 bits, modulo 2^64 (two's
+// complement for negatives). 2^64 itself wraps to 0.
+std::uint64_t wholeBits(double value) {
+  constexpr double twoTo63 = 9223372036854775808.0;
+  if (value >= twoTo63) {
+    // value - 2^63 is exact here (both lie within a factor of two).
+    return static_cast<std::uint64_t>(value - twoTo63) + (std::uint64_t{1} << 63);
+  }
+  if (value >= 0) return static_cast<std::uint64_t>(value);
+  return static_cast<std::uint64_t>(static_cast<std::int64_t>(value));
 }
 
 // std::string compares as unsigned bytes, which is the key order.
@@ -123,6 +137,44 @@ const JSONValue::Array* JSONValue::ifArray() const {
 const JSONValue::Object* JSONValue::ifObject() const {
   if (kind_ != Kind::object) return nullptr;
   return &static_cast<const NodeOf<Object>*>(payload_.node)->payload;
+}
+
+void JSONValue::setIntegerText(bool inRange, bool negative, std::uint64_t magnitude) noexcept {
+  integerForm_ = IntegerForm::outOfRange;
+  if (!inRange) return;
+  const std::uint64_t exact = negative ? ~magnitude + 1 : magnitude;
+  const auto offset = static_cast<std::int64_t>(exact - wholeBits(payload_.number));
+  // Always within 2^10 for the reader's correctly rounded doubles.
+  if (offset < std::numeric_limits<std::int16_t>::min() ||
+      offset > std::numeric_limits<std::int16_t>::max()) {
+    return;
+  }
+  integerForm_ = IntegerForm::exact;
+  integerOffset_ = static_cast<std::int16_t>(offset);
+}
+
+std::uint64_t JSONValue::exactBits() const noexcept {
+  return wholeBits(payload_.number) + static_cast<std::uint64_t>(std::int64_t{integerOffset_});
+}
+
+bool JSONValue::isWrittenAsInteger() const {
+  return kind_ == Kind::number && integerForm_ != IntegerForm::none;
+}
+
+std::optional<std::uint64_t> JSONValue::ifExactUnsigned() const {
+  // The double has the exact value's sign; -0 reads as 0.
+  if (kind_ != Kind::number || integerForm_ != IntegerForm::exact || payload_.number < 0) {
+    return std::nullopt;
+  }
+  return exactBits();
+}
+
+std::optional<std::int64_t> JSONValue::ifExactSigned() const {
+  if (kind_ != Kind::number || integerForm_ != IntegerForm::exact) return std::nullopt;
+  constexpr auto maxSigned = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  const std::uint64_t bits = exactBits();
+  if (payload_.number >= 0 && bits > maxSigned) return std::nullopt;
+  return static_cast<std::int64_t>(bits);
 }
 
 bool JSONValue::operator==(const JSONValue& other) const {

@@ -56,10 +56,18 @@ class JSONValue {
   /// null.
   JSONValue() noexcept = default;
   // Copies share the list, object or text; a moved-from value is null.
-  JSONValue(const JSONValue& other) noexcept : kind_(other.kind_), payload_(other.payload_) {
+  JSONValue(const JSONValue& other) noexcept
+      : kind_(other.kind_),
+        integerForm_(other.integerForm_),
+        integerOffset_(other.integerOffset_),
+        payload_(other.payload_) {
     if (holdsNode()) retain(payload_.node);
   }
-  JSONValue(JSONValue&& other) noexcept : kind_(other.kind_), payload_(other.payload_) {
+  JSONValue(JSONValue&& other) noexcept
+      : kind_(other.kind_),
+        integerForm_(other.integerForm_),
+        integerOffset_(other.integerOffset_),
+        payload_(other.payload_) {
     other.kind_ = Kind::null;
   }
   JSONValue& operator=(const JSONValue& other) noexcept {
@@ -70,6 +78,8 @@ class JSONValue {
     if (this != &other) {
       JSONValue old(std::move(*this));
       kind_ = other.kind_;
+      integerForm_ = other.integerForm_;
+      integerOffset_ = other.integerOffset_;
       payload_ = other.payload_;
       other.kind_ = Kind::null;
     }
@@ -105,6 +115,18 @@ class JSONValue {
   const std::string* ifString() const;
   const Array* ifArray() const;
   const Object* ifObject() const;
+
+  // Exact integers. A number keeps its double as above; when the text wrote it
+  // as a plain integer (an optional minus and digits, no fraction or
+  // exponent), the reader also keeps its exact value, so 64-bit identifiers
+  // survive where the double would round them. Numbers built by hand have no
+  // integer text.
+  /// Whether the parsed text was a plain integer, whatever its size.
+  bool isWrittenAsInteger() const;
+  /// The exact value of a plain integer from 0 to 2^64 - 1 ("-0" gives 0).
+  std::optional<std::uint64_t> ifExactUnsigned() const;
+  /// The exact value of a plain integer from -2^63 to 2^63 - 1.
+  std::optional<std::int64_t> ifExactSigned() const;
 
   // Typed reading (throw MapDecodeError at `path` with the kind found).
   static double number(const JSONValue& value, std::string_view path);
@@ -158,7 +180,15 @@ class JSONValue {
     Node* node;
   };
 
+  /// How the text of a parsed number was written.
+  enum class IntegerForm : std::uint8_t { none, exact, outOfRange };
+
   explicit JSONValue(Kind kind) noexcept : kind_(kind) {}
+  /// Marks a parsed number as written as a plain integer; `negative` and
+  /// `magnitude` give its exact value when `inRange`.
+  void setIntegerText(bool inRange, bool negative, std::uint64_t magnitude) noexcept;
+  /// The exact value's 64 bits (two's complement), for the exact form only.
+  std::uint64_t exactBits() const noexcept;
   bool holdsNode() const noexcept {
     return kind_ == Kind::string || kind_ == Kind::array || kind_ == Kind::object;
   }
@@ -166,6 +196,11 @@ class JSONValue {
   static void release(Node* node, Kind kind) noexcept;
 
   Kind kind_ = Kind::null;
+  // A plain integer keeps the double every reader knows and, in what would
+  // be padding, how far its exact value lies from it: below 2^64 in
+  // magnitude, an integer's nearest double is at most 2^10 away.
+  IntegerForm integerForm_ = IntegerForm::none;
+  std::int16_t integerOffset_ = 0;
   Payload payload_;
 };
 
