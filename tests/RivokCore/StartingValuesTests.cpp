@@ -168,6 +168,7 @@ TEST(StartingValues, Workouts) {
   EXPECT_FALSE(step.cadence || step.calls || step.free || step.heartZone || step.rep || step.repCount ||
                step.set || step.setCount || step.work);
   EXPECT_EQ(Workout().note(), std::nullopt);
+  EXPECT_EQ(Workout().origin(), Workout::Origin::library);
   EXPECT_EQ(WorkoutFile::titleLimit, 40u);
   EXPECT_EQ(WorkoutFile::version, 1);
   EXPECT_EQ(WorkoutFile::Entry().order, std::nullopt);

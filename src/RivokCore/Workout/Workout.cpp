@@ -43,6 +43,30 @@ int CoachCall::priority(Style style) {
   return 0;
 }
 
+CoachCall CoachCall::go(std::string text, std::optional<std::string> detail, std::optional<std::string> say) {
+  return {std::move(text), std::move(detail), Style::go, std::move(say)};
+}
+
+CoachCall CoachCall::push(std::string text, std::optional<std::string> detail,
+                          std::optional<std::string> say) {
+  return {std::move(text), std::move(detail), Style::push, std::move(say)};
+}
+
+CoachCall CoachCall::info(std::string text, std::optional<std::string> detail,
+                          std::optional<std::string> say) {
+  return {std::move(text), std::move(detail), Style::info, std::move(say)};
+}
+
+CoachCall CoachCall::relax(std::string text, std::optional<std::string> detail,
+                           std::optional<std::string> say) {
+  return {std::move(text), std::move(detail), Style::relax, std::move(say)};
+}
+
+CoachCall CoachCall::done(std::string text, std::optional<std::string> detail,
+                          std::optional<std::string> say) {
+  return {std::move(text), std::move(detail), Style::done, std::move(say)};
+}
+
 Json CoachCall::toJson() const {
   RecordWriter writer("call");
   writer.putText("text", text);

@@ -36,6 +36,18 @@ struct CoachCall {
   /// Higher wins when calls crowd: done 4, go 3, push 2, relax 1, info 0.
   static int priority(Style style);
 
+  // One maker per style, for writing script lines: text, detail, spoken.
+  static CoachCall go(std::string text, std::optional<std::string> detail = std::nullopt,
+                      std::optional<std::string> say = std::nullopt);
+  static CoachCall push(std::string text, std::optional<std::string> detail = std::nullopt,
+                        std::optional<std::string> say = std::nullopt);
+  static CoachCall info(std::string text, std::optional<std::string> detail = std::nullopt,
+                        std::optional<std::string> say = std::nullopt);
+  static CoachCall relax(std::string text, std::optional<std::string> detail = std::nullopt,
+                         std::optional<std::string> say = std::nullopt);
+  static CoachCall done(std::string text, std::optional<std::string> detail = std::nullopt,
+                        std::optional<std::string> say = std::nullopt);
+
   /// {"text", "detail"?, "style", "spoken"?}.
   Json toJson() const;
   /// Requires "text" and "style"; "detail" and "spoken" may be missing but
@@ -231,7 +243,7 @@ class Workout {
   /// The ramp test's threshold as a share of the best one-minute power.
   static constexpr double rampFactor = 0.75;
 
-  /// An empty workout: no id, no name, no steps, origin built.
+  /// An empty workout: no id, no name, no steps, origin library.
   Workout() = default;
   /// Computes starts and duration from `steps`; does not number them (call
   /// numbered() first when assembling steps).
@@ -331,7 +343,7 @@ class Workout {
   Focus focus_ = Focus::mixed;
   std::string summary_;
   std::vector<WorkoutStep> steps_;
-  Origin origin_ = Origin::built;
+  Origin origin_ = Origin::library;
   std::optional<std::string> note_;
   std::optional<CoachCall> finish_;
   std::vector<double> starts_;
