@@ -12,7 +12,7 @@ export DEBIAN_FRONTEND=noninteractive
 packages=(
   build-essential cmake ninja-build pkg-config git ccache lld
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libssl-dev zlib1g-dev libicu-dev libasio-dev nlohmann-json3-dev libfmt-dev
+  libssl-dev zlib1g-dev libicu-dev libasio-dev nlohmann-json3-dev libfmt-dev libexpat1-dev
   qt6-base-dev libglm-dev
   locales pngcheck
 )
