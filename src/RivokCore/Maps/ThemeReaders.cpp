@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "RivokCore/Maps/MapColour.hpp"
+#include "RivokCore/Text/Identifiers.hpp"
 #include "RivokPlatform/Json/JSONFields.hpp"
 
 namespace rivok {
@@ -78,6 +80,67 @@ std::optional<JSONValue> timesOfDayJSON(const std::vector<TimeOfDay>& times) {
 
 std::optional<JSONValue> weathersJSON(const std::vector<Weather>& weathers) {
   return choicesJSON(weathers);
+}
+
+std::optional<std::uint32_t> optColour(JSONFields& fields, std::string_view key) {
+  const std::optional<JSONValue> value = fields.value(key);
+  if (!value) return std::nullopt;
+  const std::string path = fields.at(key);
+  const std::string text = JSONValue::string(*value, path);
+  if (auto colour = MapColour::parse(text)) return colour;
+  throw MapDecodeError(path, "\u201C" + text + "\u201D isn't a colour: write it as \"#rrggbb\"");
+}
+
+std::optional<double> optNumber(JSONFields& fields, std::string_view key, double lowest, double highest) {
+  const std::optional<JSONValue> value = fields.value(key);
+  if (!value) return std::nullopt;
+  const std::string path = fields.at(key);
+  const double number = JSONValue::number(*value, path);
+  if (!(lowest <= number && number <= highest)) {
+    throw MapDecodeError(path, JSONValue::canonicalNumber(number) + " is outside " +
+                                   JSONValue::canonicalNumber(lowest) + "\u2013" +
+                                   JSONValue::canonicalNumber(highest));
+  }
+  return number;
+}
+
+std::optional<std::string> optTexture(JSONFields& fields, std::string_view key,
+                                      const std::set<std::string>& textures) {
+  const std::optional<JSONValue> value = fields.value(key);
+  if (!value) return std::nullopt;
+  const std::string path = fields.at(key);
+  std::string name = JSONValue::string(*value, path);
+  if (!textures.contains(name)) {
+    throw MapDecodeError(path, "\u201C" + name + "\u201D isn't in textures/");
+  }
+  return name;
+}
+
+std::optional<std::string> optPictureName(JSONFields& fields, std::string_view key) {
+  const std::optional<JSONValue> value = fields.value(key);
+  if (!value) return std::nullopt;
+  const std::string path = fields.at(key);
+  std::string name = JSONValue::string(*value, path);
+  const std::string_view text = name;
+  constexpr std::string_view png = ".png";
+  const bool builtIn = text.starts_with("base:");
+  const bool own = text.size() > png.size() && text.ends_with(png) &&
+                   isLowercaseSlug(text.substr(0, text.size() - png.size()));
+  if (!builtIn && !own) {
+    throw MapDecodeError(
+        path, "\u201C" + name + "\u201D isn't a texture: a .png in textures/, or one of Rivok's own (base:)");
+  }
+  return name;
+}
+
+std::string themeKeyPath(const JSONFields& fields, std::string_view key) {
+  return "theme.json " + fields.at(key);
+}
+
+void warnThemeUnread(const JSONFields& fields, std::string_view message, std::vector<MapIssue>& issues) {
+  for (const std::string& key : fields.unknownKeys()) {
+    issues.push_back(MapIssue::warning(themeKeyPath(fields, key), std::string(message)));
+  }
 }
 
 }  // namespace rivok

@@ -229,16 +229,16 @@ void Atmosphere::addRain() {
   const float n = night;
   const float t = std::clamp((n - 0.55f) / 0.45f, 0.0f, 1.0f);
   // Grey by day, near black at night.
-  const Float3 sky = mix(linear(rainySky), linear(stormyNightSky), t);
-  zenith = mix(zenith, sky * 0.8f, 0.75f);
-  horizon = mix(horizon, sky * 1.25f, 0.65f);
+  const Float3 sky = rivok::mix(linear(rainySky), linear(stormyNightSky), t);
+  zenith = rivok::mix(zenith, sky * 0.8f, 0.75f);
+  horizon = rivok::mix(horizon, sky * 1.25f, 0.65f);
   glow *= 0.35f;
   sunColor *= 0.42f;
   disc *= 0.12f;
-  ambSky = mix(ambSky, sky * 1.2f, 0.5f);
+  ambSky = rivok::mix(ambSky, sky * 1.2f, 0.5f);
   fogDensity *= 2.6f;
   fogFalloff *= 0.6f;
-  cloudLit = mix(cloudLit, sky * 1.4f, 0.7f);
+  cloudLit = rivok::mix(cloudLit, sky * 1.4f, 0.7f);
   cloudDark = sky * 0.55f;
   stars = 0;
   clouds = 1;
@@ -254,13 +254,13 @@ void Atmosphere::addRain() {
 
 void Atmosphere::addDustStorm() {
   const Float3 d = linear(dustColor);
-  zenith = mix(zenith, d * 0.7f, 0.85f);
-  horizon = mix(horizon, d * 1.1f, 0.85f);
+  zenith = rivok::mix(zenith, d * 0.7f, 0.85f);
+  horizon = rivok::mix(horizon, d * 1.1f, 0.85f);
   ground = d * 0.5f;
   glow *= 0.3f;
-  sunColor = mix(sunColor, d * 1.6f, 0.5f) * 0.8f;
+  sunColor = rivok::mix(sunColor, d * 1.6f, 0.5f) * 0.8f;
   disc *= 0.25f;
-  ambSky = mix(ambSky, d * 1.2f, 0.7f);
+  ambSky = rivok::mix(ambSky, d * 1.2f, 0.7f);
   fogDensity *= 4.5f;
   fogFalloff *= 0.5f;
   fogMax = 0.99f;
@@ -273,6 +273,57 @@ void Atmosphere::addDustStorm() {
   headlight = std::max(headlight, 0.7f);
   // The dust hides the second moon.
   disc2Radius = 0;
+}
+
+Atmosphere Atmosphere::mix(const Atmosphere& a, const Atmosphere& b, float t) {
+  if (t <= 0) return a;
+  if (t >= 1) return b;
+  const auto real = [t](float x, float y) { return x + (y - x) * t; };
+  const auto colour = [t](Float3 x, Float3 y) { return rivok::mix(x, y, t); };
+  Atmosphere m = t < 0.5f ? a : b;  // lightning and disc2Dir
+  m.zenith = colour(a.zenith, b.zenith);
+  m.horizon = colour(a.horizon, b.horizon);
+  m.ground = colour(a.ground, b.ground);
+  m.glow = colour(a.glow, b.glow);
+  m.sunDir = colour(a.sunDir, b.sunDir);
+  const Float3 d = m.sunDir;
+  const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+  if (length > 0.0001f) m.sunDir = {d.x / length, d.y / length, d.z / length};
+  m.sunColor = colour(a.sunColor, b.sunColor);
+  m.disc = colour(a.disc, b.disc);
+  m.discRadius = real(a.discRadius, b.discRadius);
+  m.discStyle = real(a.discStyle, b.discStyle);
+  m.ambSky = colour(a.ambSky, b.ambSky);
+  m.ambGround = colour(a.ambGround, b.ambGround);
+  m.fogDensity = real(a.fogDensity, b.fogDensity);
+  m.fogFalloff = real(a.fogFalloff, b.fogFalloff);
+  m.fogMax = real(a.fogMax, b.fogMax);
+  m.stars = real(a.stars, b.stars);
+  m.clouds = real(a.clouds, b.clouds);
+  m.cloudLit = colour(a.cloudLit, b.cloudLit);
+  m.cloudDark = colour(a.cloudDark, b.cloudDark);
+  m.aurora = real(a.aurora, b.aurora);
+  m.night = real(a.night, b.night);
+  m.lampColor = colour(a.lampColor, b.lampColor);
+  m.wet = real(a.wet, b.wet);
+  m.rain = real(a.rain, b.rain);
+  m.water = colour(a.water, b.water);
+  m.bloomThreshold = real(a.bloomThreshold, b.bloomThreshold);
+  m.bloomIntensity = real(a.bloomIntensity, b.bloomIntensity);
+  m.headlight = real(a.headlight, b.headlight);
+  m.disc2 = colour(a.disc2, b.disc2);
+  m.disc2Radius = real(a.disc2Radius, b.disc2Radius);
+  m.dust = real(a.dust, b.dust);
+  m.shadowBake = real(a.shadowBake, b.shadowBake);
+  m.waterGlow = real(a.waterGlow, b.waterGlow);
+  m.waterFlow = real(a.waterFlow, b.waterFlow);
+  m.fogNear = real(a.fogNear, b.fogNear);
+  if (a.fogColor || b.fogColor) {
+    m.fogColor = colour(a.fogColor.value_or(a.horizon), b.fogColor.value_or(b.horizon));
+  } else {
+    m.fogColor.reset();
+  }
+  return m;
 }
 
 void Atmosphere::addWeather(Weather weather, bool mars) {

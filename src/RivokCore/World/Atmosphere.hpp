@@ -68,6 +68,12 @@ struct Atmosphere {
   /// Rain (a dust storm on Mars); nothing for clear weather.
   void addWeather(Weather weather, bool mars);
 
+  /// `a` blended towards `b` by `t`: a at t ≤ 0, b at t ≥ 1, and between them
+  /// every value a + (b − a)·t, but for the sun's direction (kept a unit
+  /// vector), the lightning and the second disc's direction (a's below one
+  /// half, b's from it) and the fog colour (each side's, or its horizon).
+  static Atmosphere mix(const Atmosphere& a, const Atmosphere& b, float t);
+
   /// The packed sRGB colour 0xRRGGBB (higher bits ignored) in linear light,
   /// times `scale`.
   static Float3 lin(std::uint32_t packed, float scale = 1);
