@@ -14,7 +14,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libssl-dev zlib1g-dev libicu-dev libasio-dev nlohmann-json3-dev libfmt-dev libexpat1-dev
   qt6-base-dev libglm-dev
-  locales pngcheck
+  locales pngcheck python3 zip unzip
 )
 # A Clang build (CXX=clang++) needs the compiler itself.
 if [[ "${CXX:-}" == *clang* ]]; then

@@ -86,5 +86,21 @@ TEST(BytesTest, AppendBEWritesMostSignificantByteFirst) {
   EXPECT_EQ(readBE<std::uint64_t>(out, 6), 258u);
 }
 
+TEST(BytesTest, LittleEndianReadsAndWritesLeastSignificantByteFirst) {
+  Data out;
+  appendLE<std::uint16_t>(out, 0x1234);
+  appendLE<std::uint32_t>(out, 0x04034B50);
+  appendLE<std::uint64_t>(out, 258);
+  EXPECT_EQ(out, (Data{0x34, 0x12, 0x50, 0x4B, 0x03, 0x04, 0x02, 0x01, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(readLE<std::uint16_t>(out, 0), 0x1234u);
+  EXPECT_EQ(readLE<std::uint32_t>(out, 2), 0x04034B50u);
+  EXPECT_EQ(readLE<std::uint64_t>(out, 6), 258u);
+  EXPECT_EQ(readLE<std::uint8_t>(out, 1), 0x12u);
+  // Outside the buffer, as for readBE.
+  EXPECT_EQ(readLE<std::uint64_t>(out, 7), 0u);
+  EXPECT_EQ(readLE<std::uint32_t>(out, -1), 0u);
+  EXPECT_EQ(readLE<std::uint16_t>(ByteView{}, 0), 0u);
+}
+
 }  // namespace
 }  // namespace rivok

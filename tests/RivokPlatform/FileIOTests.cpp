@@ -13,6 +13,7 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rivok {
@@ -189,6 +190,41 @@ TEST_F(FileIOTest, BoundedReadReportsKindOfFailure) {
     } catch (const FileError& error) {
       EXPECT_EQ(error.kind(), test.kind) << test.path;
       EXPECT_EQ(error.path(), test.path);
+    }
+  }
+}
+
+TEST_F(FileIOTest, BoundedReadCanRefuseALinkWithoutOpeningIt) {
+  writePlain(dir_ / "target", "linked");
+  fs::create_symlink(dir_ / "target", dir_ / "link");
+  fs::create_directory(dir_ / "real");
+  writePlain(dir_ / "real" / "inner", "inner");
+  fs::create_directory_symlink(dir_ / "real", dir_ / "folder-link");
+
+  EXPECT_EQ(toString(readFileBounded(dir_ / "link", 100)), "linked");
+  EXPECT_EQ(toString(readFileBounded(dir_ / "target", 100, LinkPolicy::refuse)), "linked");
+  // Only the last part is held to the policy.
+  EXPECT_EQ(toString(readFileBounded(dir_ / "folder-link" / "inner", 100, LinkPolicy::refuse)), "inner");
+  try {
+    readFileBounded(dir_ / "link", 100, LinkPolicy::refuse);
+    FAIL() << "a link was followed";
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.kind(), FileErrorKind::notRegularFile);
+    EXPECT_EQ(error.code(), std::errc::too_many_symbolic_link_levels);
+    EXPECT_EQ(error.path(), dir_ / "link");
+  }
+  // A dangling link is refused as a link, where following it finds nothing.
+  fs::create_symlink(dir_ / "absent", dir_ / "dangling");
+  const std::pair<LinkPolicy, FileErrorKind> dangling[] = {
+      {LinkPolicy::follow, FileErrorKind::missing},
+      {LinkPolicy::refuse, FileErrorKind::notRegularFile},
+  };
+  for (const auto& [policy, kind] : dangling) {
+    try {
+      readFileBounded(dir_ / "dangling", 100, policy);
+      ADD_FAILURE() << "a dangling link was read";
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.kind(), kind);
     }
   }
 }

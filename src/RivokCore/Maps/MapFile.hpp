@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -30,6 +31,7 @@ namespace rivok {
 class JSONFields;
 struct Leg;
 struct MapCastRider;
+struct MapExport;
 struct MapSkin;
 struct MapTheme;
 struct RouteDesign;
@@ -53,6 +55,10 @@ struct MapFile {
   struct Author {
     std::string name;
     std::optional<std::string> key;  // Ed25519 public key, hexadecimal; its form is the checker's
+
+    /// The author of exported maps: "Rivok", no key.
+    static Author rivok() { return {"Rivok", std::nullopt}; }
+
     bool operator==(const Author&) const = default;
   };
 
@@ -151,6 +157,30 @@ struct MapFile {
   static MapLeg mapLeg(const rivok::Leg& leg);
   /// A map leg as a design leg; nothing for a kind other than "road" or "sprint".
   static std::optional<rivok::Leg> designLeg(const MapLeg& leg);
+
+  // ---- export (MapExport.cpp) ----
+
+  /// One format-1 map of the designs, one route each in design order, in
+  /// `world`; `cityData` holds the city data a design's `dataFile` names.
+  /// Throws MapExportError for what format 1 can't say.
+  static MapExport exportDesigns(const std::string& id, const std::string& name, const std::string& blurb,
+                                 const std::vector<RouteDesign>& designs, const World& world,
+                                 const std::map<std::string, Data>& cityData);
+  /// A map of one design in a world made from the design itself.
+  static MapExport exportDesign(const RouteDesign& design, const std::optional<Data>& cityData);
+  /// The "Content" folder of the built-in maps, found from `start` and at
+  /// most 11 folders above it, or nothing.
+  static std::optional<std::filesystem::path> findResources(const std::filesystem::path& start);
+  /// The box in metres a design is drawn in; throws MapExportError for a
+  /// design without a scale, or whose data box differs from its scale.
+  static Box box(const RouteDesign& design);
+  /// The first box that holds all the others, else the square grown from
+  /// the smallest corner over all of them; origin (0, 0) and side 0 for none.
+  static Box box(const std::vector<Box>& boxes);
+  /// The map route of one design drawn in `box`, counting points whose metres
+  /// aren't exact into `inexact` and appending notes. Throws MapExportError.
+  static Route route(const RouteDesign& design, const Box& box, std::int64_t& inexact,
+                     std::vector<std::string>& notes);
 
   /// The nodes and roads of an island network text (MapIsland::networkJSON,
   /// or any text of its shape); `name` begins every error path. Throws

@@ -69,4 +69,29 @@ void appendBE(Data& out, T value) {
   }
 }
 
+/// The unsigned integer stored little-endian at `offset`; 0 when the offset
+/// is negative or the buffer does not hold all of its bytes there.
+template <std::unsigned_integral T>
+T readLE(ByteView bytes, std::ptrdiff_t offset) {
+  if (offset < 0 || static_cast<std::size_t>(offset) + sizeof(T) > bytes.size()) {
+    return 0;
+  }
+  T value = 0;
+  for (std::size_t i = sizeof(T); i-- > 0;) {
+    if constexpr (sizeof(T) > 1) {
+      value = static_cast<T>(value << 8);
+    }
+    value = static_cast<T>(value | bytes[static_cast<std::size_t>(offset) + i]);
+  }
+  return value;
+}
+
+/// Appends an unsigned integer little-endian, least significant byte first.
+template <std::unsigned_integral T>
+void appendLE(Data& out, T value) {
+  for (std::size_t i = 0; i < sizeof(T); ++i) {
+    out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+  }
+}
+
 }  // namespace rivok

@@ -130,11 +130,18 @@ void writeTextFileAtomically(const std::filesystem::path& path, std::string_view
   writeFileAtomically(path, asBytes(text), mode);
 }
 
-Data readFileBounded(const std::filesystem::path& path, std::uint64_t maxBytes) {
+Data readFileBounded(const std::filesystem::path& path, std::uint64_t maxBytes, LinkPolicy links) {
   // O_NONBLOCK keeps a named pipe from blocking the open; it is refused below.
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  if (links == LinkPolicy::refuse) flags |= O_NOFOLLOW;
+  FileDescriptor fd(::open(path.c_str(), flags));
   if (!fd.valid()) {
     std::error_code code = lastError();
+    // With O_NOFOLLOW, ELOOP is how open reports a link as the last part.
+    if (links == LinkPolicy::refuse && code.value() == ELOOP) {
+      throw FileError(FileErrorKind::notRegularFile, path, code,
+                      "cannot read " + path.string() + ": a symbolic link, which isn't followed");
+    }
     fail(kindForOpen(code.value()), path, "cannot read", code);
   }
   struct stat info {};

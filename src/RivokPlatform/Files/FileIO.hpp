@@ -57,9 +57,18 @@ void writeFileAtomically(const std::filesystem::path& path, ByteView bytes, mode
 void writeTextFileAtomically(const std::filesystem::path& path, std::string_view text,
                              mode_t mode = 0644);
 
+/// Whether a reader opens the file a symbolic link at the path points to.
+enum class LinkPolicy {
+  follow,
+  /// A link as the path's last part is refused (notRegularFile) and never
+  /// opened; links among the folders above it are still followed.
+  refuse,
+};
+
 /// Reads a whole regular file of at most `maxBytes` bytes. A larger file is
 /// refused from its size before any of it is read, and reading stops as soon
 /// as a file that grows passes the limit. Throws FileError.
-Data readFileBounded(const std::filesystem::path& path, std::uint64_t maxBytes);
+Data readFileBounded(const std::filesystem::path& path, std::uint64_t maxBytes,
+                     LinkPolicy links = LinkPolicy::follow);
 
 }  // namespace rivok
