@@ -155,6 +155,19 @@ TEST_F(HubTest, AFreeRideIsAGentleClimbOrTheGuidePower) {
   EXPECT_FALSE(other.hub->isFree());
 }
 
+TEST_F(HubTest, OwnGearsAreAskedForOnceAndLeftByATarget) {
+  connectTrainer();
+  hub().rideOwnGears(5);
+  hub().rideOwnGears(6);
+  bench().settle();
+  EXPECT_EQ(writes("01").size(), 1u) << "one reset hands the trainer its own gears";
+  EXPECT_EQ(hub().ble().trainerControl().ownGear(), 5);
+  EXPECT_TRUE(hub().onOwnGears());
+  hub().setTarget(200);
+  EXPECT_FALSE(hub().onOwnGears());
+  EXPECT_EQ(hub().sentWatts(), 200) << "sent at once on leaving own gears";
+}
+
 TEST_F(HubTest, HeartRateStrapWinsForFiveSecondsAndMeterTakesOverAfterThree) {
   hub().ble().onHeartRate(130);
   bench().advance(2);
