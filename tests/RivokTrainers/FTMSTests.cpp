@@ -173,7 +173,7 @@ TEST(TrainerDriverRegistry, NamesAndServicesPickTheFirstMatchingKind) {
   EXPECT_TRUE(TrainerDrivers::isKnownTrainer(std::string("My Wattbike"), kinds));
   EXPECT_FALSE(TrainerDrivers::isKnownTrainer(std::string("AtomShifter 1"), kinds));
   EXPECT_TRUE(TrainerDrivers::isNeverConnect(std::string("AtomShifter 1"), kinds));
-  EXPECT_FALSE(TrainerDrivers::isKnownTrainer(std::string("KICKR"), kinds));
+  EXPECT_FALSE(TrainerDrivers::isKnownTrainer(std::string("Road Trainer 2"), kinds));
   EXPECT_FALSE(TrainerDrivers::isKnownTrainer(std::nullopt, kinds));
   EXPECT_FALSE(TrainerDrivers::isNeverConnect(std::nullopt, kinds));
 
