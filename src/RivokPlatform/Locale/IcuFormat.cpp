@@ -346,6 +346,18 @@ int gregorianYear(Date date, const std::string& timeZoneId) {
   return U_FAILURE(status) ? 1970 : year;
 }
 
+GregorianDay gregorianDay(Date date, const std::string& timeZoneId) {
+  UErrorCode status = U_ZERO_ERROR;
+  icu::GregorianCalendar calendar(newTimeZone(resolvedZoneId(timeZoneId)), status);
+  if (U_FAILURE(status)) return {};
+  calendar.setTime(date.secondsSince1970 * 1000.0, status);
+  GregorianDay day;
+  day.year = calendar.get(UCAL_EXTENDED_YEAR, status);
+  day.month = calendar.get(UCAL_MONTH, status) + 1;  // ICU counts months from 0
+  day.day = calendar.get(UCAL_DATE, status);
+  return U_FAILURE(status) ? GregorianDay{} : day;
+}
+
 std::string defaultTimeZoneId() {
   std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
   icu::UnicodeString id;

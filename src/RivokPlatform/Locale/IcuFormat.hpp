@@ -83,6 +83,18 @@ std::optional<std::string> formatList(const std::vector<std::string>& items, con
 /// default zone for an empty id).
 int gregorianYear(Date date, const std::string& timeZoneId = {});
 
+/// A day of the Gregorian calendar: month 1 to 12, day 1 to 31.
+struct GregorianDay {
+  int year = 1970;
+  int month = 1;
+  int day = 1;
+  bool operator==(const GregorianDay&) const = default;
+};
+
+/// The Gregorian year, month and day of `date` in the given zone (the
+/// default zone for an empty id), whatever calendar the user's locale uses.
+GregorianDay gregorianDay(Date date, const std::string& timeZoneId = {});
+
 /// The IANA id of the zone an empty time zone id stands for.
 std::string defaultTimeZoneId();
 

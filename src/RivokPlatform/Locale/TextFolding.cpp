@@ -66,6 +66,16 @@ bool isUnicodeNumber(char32_t scalar) {
          u_getIntPropertyValue(static_cast<UChar32>(scalar), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
 
+bool isSpaceSeparator(char32_t scalar) {
+  return scalar <= 0x10FFFF && u_charType(static_cast<UChar32>(scalar)) == U_SPACE_SEPARATOR;
+}
+
+bool isControlOrFormat(char32_t scalar) {
+  if (scalar > 0x10FFFF) return false;
+  const auto type = u_charType(static_cast<UChar32>(scalar));
+  return type == U_CONTROL_CHAR || type == U_FORMAT_CHAR;
+}
+
 std::vector<std::string> graphemeClusters(std::string_view utf8) {
   std::vector<std::string> out;
   if (isAscii(utf8)) {

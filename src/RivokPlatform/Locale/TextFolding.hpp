@@ -21,6 +21,14 @@ bool isUnicodeLetter(char32_t scalar);
 /// script, superscripts, fractions, numerals.
 bool isUnicodeNumber(char32_t scalar);
 
+/// General category Zs: the space separators (U+0020, U+00A0, U+3000, …),
+/// without tabs or line breaks.
+bool isSpaceSeparator(char32_t scalar);
+
+/// General category Cc or Cf: control characters (line breaks, tabs, NUL)
+/// and invisible format characters (U+200B, U+FEFF, bidirectional marks).
+bool isControlOrFormat(char32_t scalar);
+
 /// `utf8` cut into characters (extended grapheme clusters), in order; CR LF
 /// is one character. Invalid UTF-8 sequences become U+FFFD first.
 std::vector<std::string> graphemeClusters(std::string_view utf8);
