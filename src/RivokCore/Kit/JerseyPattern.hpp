@@ -16,6 +16,8 @@
 
 namespace rivok {
 
+struct JerseyDesign;
+
 class JerseyPattern {
  public:
   /// The longest id, in UTF-8 bytes.
@@ -48,6 +50,15 @@ class JerseyPattern {
   /// `classic` then rainbow, polka, green: the known ids when no catalogue is
   /// loaded (neon is not among them).
   static const std::vector<JerseyPattern>& known090();
+
+  // Looked up in JerseyCatalogue::shared() (include JerseyCatalogue.hpp).
+  /// This id's design, or nothing.
+  std::optional<JerseyDesign> design() const;
+  /// The design's name, else the id's words capitalised ("cadence-cola"
+  /// gives "Cadence Cola").
+  std::string title() const;
+  /// The level that unlocks this id's design, when a level does.
+  std::optional<int> unlockLevel() const;
 
   /// The id as a JSON string.
   Json toJson() const;
