@@ -39,13 +39,13 @@ std::string cadenceEntry(const std::string& fields) {
   return R"({"id": "cadence-cola", "name": "Cadence Cola", )" + fields + "}";
 }
 
-std::string padded(std::string text, std::size_t size, char pad) {
+std::string paddedTo(std::string text, std::size_t size, char pad) {
   text.resize(size, pad);
   return text;
 }
 
-JerseyCatalogue readText(const std::string& text,
-                         const std::optional<std::set<std::string>>& files = std::nullopt) {
+JerseyCatalogue readCatalogueText(const std::string& text,
+                                  const std::optional<std::set<std::string>>& files = std::nullopt) {
   return JerseyCatalogue::read(asBytes(text), files, std::nullopt);
 }
 
@@ -67,7 +67,7 @@ TEST(JerseyCatalogueFile, EachFaultHasItsMessage) {
     std::optional<std::set<std::string>> files = std::nullopt;
   };
   const std::vector<Case> cases{
-      {"one byte over the limit, never parsed", padded("{", 262'145, 'x'), "jerseys.json is over 256 KB"},
+      {"one byte over the limit, never parsed", paddedTo("{", 262'145, 'x'), "jerseys.json is over 256 KB"},
       {"string over 256 bytes", withEntry(R"({"id": "a", "name": ")" + std::string(257, 'n') + "\"}"),
        "<parse>"},
       {"not an object", "[]", "jerseys.json should be an object"},
@@ -148,7 +148,7 @@ TEST(JerseyCatalogueFile, EachFaultHasItsMessage) {
   };
   for (const Case& c : cases) {
     try {
-      readText(c.text, c.files);
+      readCatalogueText(c.text, c.files);
       ADD_FAILURE() << c.what << ": read";
     } catch (const JerseyCatalogue::Problem& problem) {
       if (c.message == "<parse>") {
@@ -174,7 +174,7 @@ TEST(JerseyCatalogueFile, AcceptedEdges) {
     std::optional<std::set<std::string>> files = std::nullopt;
   };
   const std::vector<Case> cases{
-      {"exactly 262,144 bytes", padded(withEntry(cadenceEntry(R"("unlock": {"level": 2})")), 262'144, ' ')},
+      {"exactly 262,144 bytes", paddedTo(withEntry(cadenceEntry(R"("unlock": {"level": 2})")), 262'144, ' ')},
       {"version 1.0", catalogueText({solidEntry, worldsEntry, komEntry, sprintEntry},
                                     R"("version": 1.0, "format": "rivok-jerseys")")},
       {"24 accented letters",
@@ -183,9 +183,9 @@ TEST(JerseyCatalogueFile, AcceptedEdges) {
       {"pictures not checked without a listing", listed},
   };
   for (const Case& c : cases) {
-    EXPECT_NO_THROW(readText(c.text, c.files)) << c.what;
+    EXPECT_NO_THROW(readCatalogueText(c.text, c.files)) << c.what;
   }
-  const JerseyCatalogue read = readText(listed);
+  const JerseyCatalogue read = readCatalogueText(listed);
   ASSERT_EQ(read.designs().size(), 5u);
   EXPECT_EQ(read.designs()[2], (JerseyDesign{*JerseyPattern::make("cadence-cola"), "Cadence Cola",
                                              "cadence_cola.png", "t-1.png", JerseyUnlock::level(2)}));

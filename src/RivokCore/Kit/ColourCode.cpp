@@ -31,7 +31,7 @@ bool isSpaceOrTab(char c) {
   return c == ' ' || c == '\t';
 }
 
-std::optional<int> hexDigit(char c) {
+std::optional<int> colourCodeHexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return std::nullopt;
@@ -43,7 +43,7 @@ ColourCode::Parsed parseHexForm(std::string_view text) {
   if (text.empty()) return ColourProblem::notACode;
   std::uint32_t value = 0;
   for (char c : text) {
-    const auto digit = hexDigit(c);
+    const auto digit = colourCodeHexDigit(c);
     if (!digit) return ColourProblem::notACode;
     value = value * 16 + static_cast<std::uint32_t>(*digit);
   }
