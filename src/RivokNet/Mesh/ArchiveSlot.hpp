@@ -19,6 +19,12 @@ struct ArchiveSlot {
   std::uint64_t hi = 0;
   std::uint64_t lo = 0;
 
+  constexpr ArchiveSlot() = default;
+  constexpr ArchiveSlot(std::uint64_t hi, std::uint64_t lo) : hi(hi), lo(lo) {}
+  /// The slot of a writer's record about a subject: the first 16 bytes of
+  /// SHA-256 over "rivok-slot", the writer, the topic byte and the subject.
+  ArchiveSlot(ByteView writer, std::uint8_t topic, ByteView subject);
+
   static constexpr ArchiveSlot zero() { return ArchiveSlot{}; }
   /// Exactly 16 bytes, `hi` then `lo`, both big-endian; none otherwise.
   static std::optional<ArchiveSlot> fromData(ByteView bytes) {
