@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Support/TemporaryFolder.hpp"
+
 #include <climits>
 #include <type_traits>
 
@@ -28,19 +30,17 @@ TEST(ArchiveRecords, LimitsStartAtTheirValues) {
 
 TEST(ArchiveRecords, BudgetsStartAtTheirValuesAndThePolicyCarriesThem) {
   const ArchiveBudgets b;
-  const double doubles[] = {b.intakePerSecond, b.intakePerLink,   b.servePerSecond,
-                            b.servePerLink,    b.clientPacketsPerSecond, b.offerGap,
-                            b.reofferAfter,    b.settleAlone,     b.fetchTimeout,
-                            b.inventoryEvery,  b.antiEntropyEvery, b.firstSync,
-                            b.catchUpPerSecond, b.requestTimeout, b.awaitFor};
-  const double expectedDoubles[] = {200.0, 20.0, 100.0, 20.0, 5.0, 5.0, 120.0, 604800.0,
+  const double doubles[] = {b.intakePerSecond,        b.intakePerLink,  b.servePerSecond,   b.servePerLink,
+                            b.clientPacketsPerSecond, b.offerGap,       b.reofferAfter,     b.settleAlone,
+                            b.fetchTimeout,           b.inventoryEvery, b.antiEntropyEvery, b.firstSync,
+                            b.catchUpPerSecond,       b.requestTimeout, b.awaitFor};
+  const double expectedDoubles[] = {200.0, 20.0, 100.0, 20.0, 5.0,  5.0, 120.0, 604800.0,
                                     10.0,  5.0,  60.0,  5.0,  20.0, 5.0, 120.0};
   for (std::size_t i = 0; i < std::size(doubles); ++i) {
     EXPECT_EQ(doubles[i], expectedDoubles[i]) << "double field " << i;
   }
-  const std::int64_t ints[] = {b.maxWaitingOffers, b.offerSize,      b.settleCopies,
-                               b.inventoryPackets, b.catchUpWindow,  b.catchUpSources,
-                               b.getSize};
+  const std::int64_t ints[] = {b.maxWaitingOffers, b.offerSize,      b.settleCopies, b.inventoryPackets,
+                               b.catchUpWindow,    b.catchUpSources, b.getSize};
   const std::int64_t expectedInts[] = {64, 40, 2, 25, 4, 3, 16};
   for (std::size_t i = 0; i < std::size(ints); ++i) {
     EXPECT_EQ(ints[i], expectedInts[i]) << "integer field " << i;
@@ -52,9 +52,8 @@ TEST(ArchiveRecords, BudgetsStartAtTheirValuesAndThePolicyCarriesThem) {
   EXPECT_EQ(b.busyStretch, (SecondsRange{1.0, 1.5}));
   EXPECT_TRUE(b.busyStretch.contains(1.5));
 
-  const ArchivePolicy policy({1, 2}, [](std::uint8_t, const Data& body, const Data&) {
-    return std::optional<Data>(body);
-  });
+  const ArchivePolicy policy(
+      {1, 2}, [](std::uint8_t, const Data& body, const Data&) { return std::optional<Data>(body); });
   EXPECT_EQ(policy.topics, (std::set<std::uint8_t>{1, 2}));
   EXPECT_EQ(policy.subject(1, Data{7}, Data{8}), Data{7});
   EXPECT_FALSE(policy.exempt);
@@ -111,10 +110,11 @@ TEST(ArchiveRecords, SlotFormOrderLeafAndNext) {
 
 TEST(ArchiveRecords, LogStartsClosedWithItsDefaults) {
   static_assert(!std::is_copy_constructible_v<ArchiveLog>);
-  const ArchiveLog log("/nonexistent/archive");
-  EXPECT_EQ(log.folder, std::filesystem::path("/nonexistent/archive"));
+  const testing::TemporaryFolder base;
+  const ArchiveLog log(base.path() / "archive");
+  EXPECT_EQ(log.folder, base.path() / "archive");
   EXPECT_FALSE(log.handle);
-  EXPECT_EQ(log.lockFD, -1);  // not 0: descriptor 0 is standard input
+  EXPECT_GE(log.lockFD, 0);  // the lock is ours
   EXPECT_EQ(log.fileBytes, 0);
   EXPECT_FALSE(log.failed);
   EXPECT_EQ(log.compactAbove, 65536);
