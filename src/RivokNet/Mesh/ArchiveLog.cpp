@@ -19,15 +19,15 @@ namespace {
 
 constexpr std::string_view acksMagic = "RVAK";
 constexpr std::uint8_t acksVersion = 1;
-constexpr std::size_t keySize = 32;
+constexpr std::size_t ackKeySize = 32;
 
 // A descriptor closed when it goes out of scope.
-class OwnedFD {
+class ArchiveFD {
  public:
-  explicit OwnedFD(int fd) : fd_(fd) {}
-  OwnedFD(const OwnedFD&) = delete;
-  OwnedFD& operator=(const OwnedFD&) = delete;
-  ~OwnedFD() {
+  explicit ArchiveFD(int fd) : fd_(fd) {}
+  ArchiveFD(const ArchiveFD&) = delete;
+  ArchiveFD& operator=(const ArchiveFD&) = delete;
+  ~ArchiveFD() {
     if (fd_ >= 0) ::close(fd_);
   }
   int get() const { return fd_; }
@@ -49,27 +49,47 @@ bool writeWhole(int fd, ByteView bytes) {
 }
 
 bool syncFolder(const std::filesystem::path& folder) {
-  const OwnedFD dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const ArchiveFD dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   return dir.valid() && ::fsync(dir.get()) == 0;
 }
 
-// The whole of a file through a read-only mapping; nothing when it is
-// missing or unreadable.
-std::optional<Data> mappedContents(const std::filesystem::path& path) {
-  const OwnedFD fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) return std::nullopt;
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  const auto size = static_cast<std::size_t>(info.st_size);
-  if (size == 0) return Data{};
-  void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd.get(), 0);
-  if (map == MAP_FAILED) return std::nullopt;
-  ::madvise(map, size, MADV_SEQUENTIAL);
-  const auto* bytes = static_cast<const std::uint8_t*>(map);
-  Data contents(bytes, bytes + size);
-  ::munmap(map, size);
-  return contents;
-}
+// A file mapped read-only, so a log of gigabytes is parsed in place rather
+// than copied whole first.
+class MappedLog {
+ public:
+  // Nothing mapped when the file is missing, unreadable or not a regular file.
+  explicit MappedLog(const std::filesystem::path& path) {
+    const ArchiveFD fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) return;
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+    size_ = static_cast<std::size_t>(info.st_size);
+    readable_ = true;
+    if (size_ == 0) return;
+    void* map = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd.get(), 0);
+    if (map == MAP_FAILED) {
+      readable_ = false;
+      return;
+    }
+    ::madvise(map, size_, MADV_SEQUENTIAL);
+    map_ = map;
+  }
+  MappedLog(const MappedLog&) = delete;
+  MappedLog& operator=(const MappedLog&) = delete;
+  ~MappedLog() {
+    if (map_ != nullptr) ::munmap(map_, size_);
+  }
+
+  bool readable() const { return readable_; }
+  ByteView bytes() const {
+    return map_ == nullptr ? ByteView() : ByteView(static_cast<const std::uint8_t*>(map_), size_);
+  }
+
+ private:
+  void* map_ = nullptr;
+  std::size_t size_ = 0;
+  bool readable_ = false;
+};
 
 std::optional<Data> plainContents(const std::filesystem::path& path) {
   try {
@@ -79,7 +99,7 @@ std::optional<Data> plainContents(const std::filesystem::path& path) {
   }
 }
 
-std::uint64_t milliseconds(double seconds) {
+std::uint64_t ackMilliseconds(double seconds) {
   return saturatingCast<std::uint64_t>(std::max(seconds, 0.0) * 1000.0);
 }
 
@@ -125,7 +145,7 @@ ArchiveLog::~ArchiveLog() {
 }
 
 bool ArchiveLog::inUse(const std::filesystem::path& folder) {
-  const OwnedFD fd(::open((folder / "lock").c_str(), O_RDONLY | O_CLOEXEC));
+  const ArchiveFD fd(::open((folder / "lock").c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.valid()) return false;
   if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
     ::flock(fd.get(), LOCK_UN);
@@ -155,15 +175,15 @@ ArchiveLog::Contents ArchiveLog::read(const std::filesystem::path& folder) {
 }
 
 std::vector<Data> ArchiveLog::load() {
-  const auto contents = mappedContents(logPath());
-  if (!contents) {
+  const MappedLog mapped(logPath());
+  if (!mapped.readable()) {
     fileBytes = 0;
     return {};
   }
-  Parsed parsed = parse(*contents);
-  if (parsed.consumed < contents->size() && !lockedElsewhere) {
-    const ByteView tail = ByteView(*contents).subspan(parsed.consumed);
-    if (setAside(tail)) {
+  const ByteView contents = mapped.bytes();
+  Parsed parsed = parse(contents);
+  if (parsed.consumed < contents.size() && !lockedElsewhere) {
+    if (setAside(contents.subspan(parsed.consumed))) {
       truncate(parsed.consumed);
     } else {
       failed = true;
@@ -178,7 +198,7 @@ bool ArchiveLog::setAside(ByteView tail) {
   // start must not overwrite what the first set aside.
   for (int n = 1; n <= 1000; ++n) {
     const auto path = folder / ("records.log.cut-" + std::to_string(n));
-    const OwnedFD fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    const ArchiveFD fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (!fd.valid()) {
       if (errno == EEXIST) continue;
       return false;
@@ -192,7 +212,7 @@ bool ArchiveLog::setAside(ByteView tail) {
 }
 
 void ArchiveLog::truncate(std::size_t length) {
-  const OwnedFD fd(::open(logPath().c_str(), O_WRONLY | O_CLOEXEC));
+  const ArchiveFD fd(::open(logPath().c_str(), O_WRONLY | O_CLOEXEC));
   if (!fd.valid() || ::ftruncate(fd.get(), static_cast<off_t>(length)) != 0) failed = true;
 }
 
@@ -296,15 +316,15 @@ void ArchiveLog::saveAcks(const std::vector<SavedDelivery>& deliveries) {
     } else {
       out.insert(out.end(), 8, 0);
     }
-    appendBE(out, milliseconds(saved.delivery.lastOffered));
+    appendBE(out, ackMilliseconds(saved.delivery.lastOffered));
     const std::size_t countAt = out.size();
     out.push_back(0);
     std::uint8_t takers = 0;
     for (const auto& [key, when] : saved.delivery.takenBy) {
       if (takers == 255) break;
-      if (key.size() != keySize) continue;
+      if (key.size() != ackKeySize) continue;
       out.insert(out.end(), key.begin(), key.end());
-      appendBE(out, milliseconds(when));
+      appendBE(out, ackMilliseconds(when));
       ++takers;
     }
     out[countAt] = takers;
@@ -342,14 +362,14 @@ std::vector<ArchiveLog::SavedDelivery> ArchiveLog::parseAcks(ByteView bytes) {
     const std::size_t takers = bytes[at + 32];
     at += 33;
     for (std::size_t t = 0; t < takers; ++t) {
-      if (left() < keySize + 8) return result;
+      if (left() < ackKeySize + 8) return result;
       Data key(bytes.begin() + static_cast<std::ptrdiff_t>(at),
-               bytes.begin() + static_cast<std::ptrdiff_t>(at + keySize));
+               bytes.begin() + static_cast<std::ptrdiff_t>(at + ackKeySize));
       const double when =
-          static_cast<double>(readBE<std::uint64_t>(bytes, static_cast<std::ptrdiff_t>(at + keySize))) /
+          static_cast<double>(readBE<std::uint64_t>(bytes, static_cast<std::ptrdiff_t>(at + ackKeySize))) /
           1000.0;
       saved.delivery.takenBy.insert_or_assign(std::move(key), when);  // the later time wins
-      at += keySize + 8;
+      at += ackKeySize + 8;
     }
     result.push_back(std::move(saved));
   }
