@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,14 @@
 #include "RivokNet/Discovery/BValue.hpp"
 #include "RivokNet/Discovery/MainlineDHT.hpp"
 #include "Support/DHTSimulation.hpp"
+
+namespace rivok {
+
+inline void PrintTo(const MainlineDHT::Node& node, std::ostream* out) {
+  *out << hex(node.id) << "@" << node.ep.description();
+}
+
+}  // namespace rivok
 
 namespace rivok::testing {
 
