@@ -175,6 +175,7 @@ class DHTSimulation {
     std::shared_ptr<MemoryTransport> host;
     std::unique_ptr<MainlineDHT> dht;
     std::map<Data, std::set<Endpoint>> found;  // peers reported, by info-hash
+    std::vector<double> answerTimes;           // when it answered a query
   };
 
   DHTSimulation(std::size_t responders, std::uint64_t seed)
@@ -217,7 +218,12 @@ class DHTSimulation {
     const std::uint64_t seed = rng_.next();
     client->dht = std::make_unique<MainlineDHT>(
         Endpoint::Family::v4, [this] { return now; },
-        [raw](const Data& bytes, const Endpoint& to) { raw->host->send(bytes, to); },
+        [this, raw](const Data& bytes, const Endpoint& to) {
+          // Queries are sent with "y" = "q", answers with "y" = "r".
+          const auto message = BValue::decode(bytes);
+          if (message && (*message)["y"] == BValue::bytes("r")) raw->answerTimes.push_back(now);
+          raw->host->send(bytes, to);
+        },
         [generator = SplitMix64(seed)]() mutable { return generator.next(); });
     client->dht->announcePort = client->host->port();
     client->dht->onPeers = [raw](const Data& hash, const std::vector<Endpoint>& peers) {
