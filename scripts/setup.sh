@@ -15,6 +15,7 @@ packages=(
   libssl-dev zlib1g-dev libicu-dev libasio-dev nlohmann-json3-dev libfmt-dev libexpat1-dev
   qt6-base-dev libglm-dev
   locales pngcheck python3 zip unzip
+  python3-libtorrent
 )
 # A Clang build (CXX=clang++) needs the compiler itself.
 if [[ "${CXX:-}" == *clang* ]]; then
