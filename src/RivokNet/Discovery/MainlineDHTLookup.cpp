@@ -3,6 +3,7 @@
 // and "announce_peer" to the 8 closest token holders at the end.
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "RivokNet/Discovery/BValue.hpp"
 #include "RivokNet/Discovery/MainlineDHT.hpp"
@@ -95,11 +96,13 @@ void MainlineDHT::lookupResponse(const Data& target, const BValue& r, const Endp
     }
   }
 
+  // A set of the endpoints held, so an answer stuffed with thousands of
+  // nodes costs linear time before the cut to 64.
+  std::unordered_set<Endpoint> held;
+  for (const auto& candidate : lookup.candidates) held.insert(candidate.ep);
   for (const auto& node : nodes) {
-    if (lookup.queried.contains(node.ep)) continue;
-    const bool present = std::any_of(lookup.candidates.begin(), lookup.candidates.end(),
-                                     [&](const Node& candidate) { return candidate.ep == node.ep; });
-    if (!present) lookup.candidates.push_back(node);
+    if (lookup.queried.contains(node.ep) || !held.insert(node.ep).second) continue;
+    lookup.candidates.push_back(node);
   }
   sortByCloseness(lookup.candidates, target);
   if (lookup.candidates.size() > lookupMaxCandidates) lookup.candidates.resize(lookupMaxCandidates);
