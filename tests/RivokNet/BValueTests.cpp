@@ -28,8 +28,9 @@ const char* const bep5Examples[] = {
     "d1:ad2:id20:abcdefghij01234567899:info_hash20:mnopqrstuvwxyz123456e1:q9:get_peers1:t2:aa1:y1:qe",
     "d1:rd2:id20:abcdefghij01234567895:token8:aoeusnth6:valuesl6:axje.u6:idhtnmee1:t2:aa1:y1:re",
     "d1:rd2:id20:abcdefghij01234567895:nodes9:def456...5:token8:aoeusnthe1:t2:aa1:y1:re",
-    "d1:ad2:id20:abcdefghij012345678912:implied_porti1e9:info_hash20:mnopqrstuvwxyz1234564:porti6881e5:"
-    "token8:aoeusnthe1:q13:announce_peer1:t2:aa1:y1:qe",
+    // clang-format off
+    "d1:ad2:id20:abcdefghij012345678912:implied_porti1e9:info_hash20:mnopqrstuvwxyz1234564:porti6881e5:token8:aoeusnthe1:q13:announce_peer1:t2:aa1:y1:qe",
+    // clang-format on
     "d1:rd2:id20:mnopqrstuvwxyz123456e1:t2:aa1:y1:re",
     "d1:eli201e23:A Generic Error Ocurrede1:t2:aa1:y1:ee",
 };

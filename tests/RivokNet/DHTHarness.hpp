@@ -108,7 +108,7 @@ class DHTHarness {
     // IPv6 hosts sit behind stateful firewalls: open the responder's first.
     if (family_ == Endpoint::Family::v6) r->host->send(toData("x"), self());
     Responder* raw = r.get();
-    r->host->setHandler([this, raw](Data bytes, Endpoint from) {
+    r->host->setHandler([raw](Data bytes, Endpoint from) {
       const auto query = BValue::decode(bytes);
       if (!query) return;
       raw->queries.push_back(*query);

@@ -123,7 +123,9 @@ void MainlineDHT::lookupFailure(const Data& target) {
 
 void MainlineDHT::endLookups(double now) {
   std::vector<Data> ended;
-  for (const auto& [target, lookup] : lookups_) {
+  for (const auto& running : lookups_) {
+    // Not a structured binding: Clang 14 cannot capture one in the lambda below.
+    const Lookup& lookup = running.second;
     const double age = now - lookup.startedAt;
     bool idle = false;
     if (lookup.inFlight < 1 && age > lookupIdleAfter) {
@@ -136,7 +138,7 @@ void MainlineDHT::endLookups(double now) {
                            [&](const Node& node) { return lookup.queried.contains(node.ep); });
       }
     }
-    if (idle || age > lookupTimeLimit) ended.push_back(target);
+    if (idle || age > lookupTimeLimit) ended.push_back(running.first);
   }
   for (const auto& target : ended) finish(target);
 }
