@@ -9,8 +9,8 @@
 namespace rivok {
 namespace {
 
-using Side = BoxProjection::Side;
-using Axis = ModelMaterials::Projection::Axis;
+using BoxSide = BoxProjection::Side;
+using BoxAxis = ModelMaterials::Projection::Axis;
 
 ModelMaterials::Projection boxTile(float across, float along, float rotate = 0) {
   ModelMaterials::Projection p;
@@ -34,7 +34,7 @@ const std::vector<std::uint32_t> cubeOutward = {
     1, 2, 6, 1, 6, 5,  // +x
 };
 
-std::vector<std::uint32_t> reversed(std::vector<std::uint32_t> indices) {
+std::vector<std::uint32_t> reversedWinding(std::vector<std::uint32_t> indices) {
   for (std::size_t t = 0; t + 2 < indices.size(); t += 3) std::swap(indices[t + 1], indices[t + 2]);
   return indices;
 }
@@ -56,7 +56,7 @@ TEST(BaseFolderPaths, UnderTheRootGiven) {
 }
 
 TEST(BoxProjectionSides, TiesGoToYThenX) {
-  const std::vector<std::pair<Float3, Side>> cases = {
+  const std::vector<std::pair<Float3, BoxSide>> cases = {
       {{0, 0, 0}, {1, 1}},   {{1, 1, 0}, {1, 1}},      {{1, 0, 1}, {0, 1}},
       {{-2, 1, 1}, {0, -1}}, {{0, 0, -0.5f}, {2, -1}}, {{0, -1, 0}, {1, -1}},
   };
@@ -67,13 +67,13 @@ TEST(BoxProjectionSides, TiesGoToYThenX) {
 
 TEST(BoxProjectionSides, FramesFollowTheGrain) {
   using Frame = BoxProjection::Frame;
-  EXPECT_EQ(BoxProjection::frame({0, 1}, Axis::y), (Frame{{0, 0, -1}, {0, 1, 0}}));
-  EXPECT_EQ(BoxProjection::frame({0, -1}, Axis::z), (Frame{{0, 1, 0}, {0, 0, -1}}));
-  EXPECT_EQ(BoxProjection::frame({1, 1}, Axis::y), (Frame{{1, 0, 0}, {0, 0, -1}}));
-  EXPECT_EQ(BoxProjection::frame({1, 1}, Axis::x), (Frame{{0, 0, 1}, {1, 0, 0}}));
-  EXPECT_EQ(BoxProjection::frame({1, -1}, Axis::y), (Frame{{-1, 0, 0}, {0, 0, -1}}));
-  EXPECT_EQ(BoxProjection::frame({2, -1}, Axis::x), (Frame{{0, 1, 0}, {1, 0, 0}}));
-  EXPECT_EQ(BoxProjection::frame({2, 1}, Axis::z), (Frame{{1, 0, 0}, {0, 1, 0}}));
+  EXPECT_EQ(BoxProjection::frame({0, 1}, BoxAxis::y), (Frame{{0, 0, -1}, {0, 1, 0}}));
+  EXPECT_EQ(BoxProjection::frame({0, -1}, BoxAxis::z), (Frame{{0, 1, 0}, {0, 0, -1}}));
+  EXPECT_EQ(BoxProjection::frame({1, 1}, BoxAxis::y), (Frame{{1, 0, 0}, {0, 0, -1}}));
+  EXPECT_EQ(BoxProjection::frame({1, 1}, BoxAxis::x), (Frame{{0, 0, 1}, {1, 0, 0}}));
+  EXPECT_EQ(BoxProjection::frame({1, -1}, BoxAxis::y), (Frame{{-1, 0, 0}, {0, 0, -1}}));
+  EXPECT_EQ(BoxProjection::frame({2, -1}, BoxAxis::x), (Frame{{0, 1, 0}, {1, 0, 0}}));
+  EXPECT_EQ(BoxProjection::frame({2, 1}, BoxAxis::z), (Frame{{1, 0, 0}, {0, 1, 0}}));
 }
 
 TEST(BoxProjectionApply, OneTriangleWoundTiledAndOffset) {
@@ -128,7 +128,7 @@ TEST(BoxProjectionWinding, ClosedCubeEitherWay) {
   EXPECT_EQ(outward.source.size(), 24u);
   EXPECT_EQ(outward.indices.size(), 36u);
 
-  const std::vector<std::uint32_t> inwardIndices = reversed(cubeOutward);
+  const std::vector<std::uint32_t> inwardIndices = reversedWinding(cubeOutward);
   const BoxProjection::MeshView in[] = {{cubeCorners, inwardIndices}};
   EXPECT_EQ(BoxProjection::winding(in), -1.0f);
   EXPECT_EQ(BoxProjection::faceSigns(cubeCorners, inwardIndices, {}, 1), std::vector<float>(12, -1.0f));
@@ -149,7 +149,7 @@ TEST(BoxProjectionWinding, ClosedCubeEitherWay) {
 
 TEST(BoxProjectionWinding, SmallFlatPiecesAndNormals) {
   // Islands of 3 or fewer triangles decide nothing.
-  const BoxProjection::MeshView lone[] = {{boxTriangle, reversed(boxTriangleIndices)}};
+  const BoxProjection::MeshView lone[] = {{boxTriangle, reversedWinding(boxTriangleIndices)}};
   EXPECT_EQ(BoxProjection::winding(lone), 1.0f);
   EXPECT_EQ(BoxProjection::faceSigns(boxTriangle, boxTriangleIndices, {}, -1), std::vector<float>{-1});
 

@@ -7,13 +7,13 @@
 namespace rivok {
 namespace {
 
-using Rider = BunchLayout::Rider;
+using BunchRider = BunchLayout::Rider;
 
-Rider freeRider(double along, float across, float wants, double speed, bool follows = true) {
-  return Rider{along, across, wants, speed, follows, false};
+BunchRider freeRider(double along, float across, float wants, double speed, bool follows = true) {
+  return BunchRider{along, across, wants, speed, follows, false};
 }
-Rider fixedRider(double along, float across, double speed) {
-  return Rider{along, across, across, speed, false, true};
+BunchRider fixedRider(double along, float across, double speed) {
+  return BunchRider{along, across, across, speed, false, true};
 }
 
 TEST(BunchLayoutNearestFree, KeepsClearOrPicksTheNearestSide) {
@@ -48,16 +48,16 @@ TEST(BunchLayoutTargets, EmptyFixedAndSingle) {
 
 TEST(BunchLayoutTargets, WheelsAndClosingRiders) {
   // B, 3 m behind A and barely faster, takes A's wheel, with shelter to its side.
-  const Rider a = freeRider(100, 1.0f, 1.0f, 10);
-  const Rider b = freeRider(97, -1.0f, -1.0f, 10.1);
+  const BunchRider a = freeRider(100, 1.0f, 1.0f, 10);
+  const BunchRider b = freeRider(97, -1.0f, -1.0f, 10.1);
   EXPECT_EQ(BunchLayout::targets({a, b}, 3.6f, 0), (std::vector<float>{1.0f, 1.0f}));
   EXPECT_EQ(BunchLayout::targets({b, a}, 3.6f, 0.5f), (std::vector<float>{1.5f, 1.0f}));
 
   // At 12 m/s B does not follow; A blocks it (reach 7 m) but B's wish is clear.
-  const Rider fast = freeRider(97, -1.0f, -1.0f, 12);
+  const BunchRider fast = freeRider(97, -1.0f, -1.0f, 12);
   EXPECT_EQ(BunchLayout::targets({a, fast}, 3.6f, 0)[1], -1.0f);
   // Wishing A's place, 0.2 and 1.8 are equally near; 0.2 is nearer where B is.
-  const Rider fastOnLine = freeRider(97, -1.0f, 1.0f, 12);
+  const BunchRider fastOnLine = freeRider(97, -1.0f, 1.0f, 12);
   EXPECT_FLOAT_EQ(BunchLayout::targets({a, fastOnLine}, 3.6f, 0)[1], 0.2f);
 
   // A rider 6 m/s faster counts one ahead as a blocker up to 16 m, not 17.

@@ -11,7 +11,7 @@
 namespace rivok {
 namespace {
 
-using Projection = ModelMaterials::Projection;
+using MaterialProjection = ModelMaterials::Projection;
 
 ModelMaterials readMaterials(const std::string& text) {
   return ModelMaterials::read(asBytes(text));
@@ -177,7 +177,7 @@ TEST(ModelMaterialsRead, ReadsFieldsAndDefaults) {
   EXPECT_TRUE(m.doubleSided);
   ASSERT_TRUE(m.project);
   EXPECT_EQ(m.project->tile, (Float2{2, 3}));
-  EXPECT_EQ(m.project->grain, Projection::Axis::z);
+  EXPECT_EQ(m.project->grain, MaterialProjection::Axis::z);
   EXPECT_EQ(m.project->rotate, -360.0f);
   EXPECT_EQ(m.project->bump, 2.0f);
   EXPECT_EQ(m.project->normal, "n.png");
@@ -186,7 +186,7 @@ TEST(ModelMaterialsRead, ReadsFieldsAndDefaults) {
       "{\"texture\": \"a.png\", \"project\": \"world\", \"rotate\": null, \"tile\": 2, \"own\": false, "
       "\"color\": \"#000000\", \"build\": null}"));
   EXPECT_EQ(world.materials.at("stone").project->tile, (Float2{2, 2}));
-  EXPECT_EQ(world.materials.at("stone").project->space, Projection::Space::world);
+  EXPECT_EQ(world.materials.at("stone").project->space, MaterialProjection::Space::world);
 
   const ModelMaterials build = readMaterials(
       oneMaterial("{\"build\": {\"wall\": \"stone-slab\", \"roof\": \"screed\", \"seed\": 0.25}}"));
@@ -279,7 +279,7 @@ TEST(ModelMaterialsWrite, ExactLines) {
   EXPECT_EQ(toString(ModelMaterials().encoded()), "{\n  \"materials\": {\n\n  }\n}\n");
 
   ModelMaterials one;
-  Projection box;
+  MaterialProjection box;
   box.tile = {2, 2};
   one.materials["m"] =
       ModelMaterials::Material("brick.png", std::nullopt, std::nullopt, 0, false, std::nullopt, box);
@@ -291,9 +291,9 @@ TEST(ModelMaterialsWrite, ExactLines) {
             "  }\n}\n");
 
   ModelMaterials rich;
-  Projection odd;
+  MaterialProjection odd;
   odd.tile = {1.23456f, 2};
-  odd.grain = Projection::Axis::x;
+  odd.grain = MaterialProjection::Axis::x;
   odd.rotate = 45;
   odd.contrast = 1;
   odd.normal = "base:n.png";
@@ -316,7 +316,7 @@ TEST(ModelMaterialsWrite, ExactLines) {
   const ModelMaterials back = ModelMaterials::read(rich.encoded());
   EXPECT_EQ(back.materials.at("r"),
             ModelMaterials::Material("a.png", "#a0b1c2", 0.5f, 0, true, std::nullopt, [&] {
-              Projection p = odd;
+              MaterialProjection p = odd;
               p.tile = {1.235f, 2};
               return p;
             }()));
@@ -336,7 +336,7 @@ TEST(ModelMaterialsWrite, RefusesTextsTheReaderWouldRefuse) {
   EXPECT_THROW(encodeWith("m", ModelMaterials::Material({}, {}, {}, 0, false,
                                                         ModelMaterials::Build{"brick\n", "slate"}, {})),
                std::invalid_argument);
-  Projection bad;
+  MaterialProjection bad;
   bad.normal = "n\n.png";
   EXPECT_THROW(encodeWith("m", ModelMaterials::Material("a.png", {}, {}, 0, false, {}, bad)),
                std::invalid_argument);

@@ -29,13 +29,13 @@ OBJError objRefusal(const std::string& text, const OBJLimits& limits = OBJLimits
   return OBJError(-1, "");
 }
 
-std::string repeated(const std::string& line, int count) {
+std::string objRepeated(const std::string& line, int count) {
   std::string text;
   for (int i = 0; i < count; ++i) text += line;
   return text;
 }
 
-const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+const std::string objTriangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
 
 struct ObjErrorCase {
   std::string name;
@@ -60,21 +60,22 @@ TEST(OBJModelRead, RefusesEachFaultAtItsLineWithItsMessage) {
       {"vt count", "vt 1\n", 1, "vt takes u v, or u v w"},
       {"sway", "vt 0 0 1.5\n", 1, "a texture coordinate's third number (how much it sways) is 0–1, not 1.5"},
       {"vn count", "vn 0 1\n", 1, "vn takes x y z"},
-      {"few corners", triangle + "f 1 2\n", 4, "a face has 3 to 8 corners, not 2"},
-      {"many corners", triangle + "f 1 2 3 1 2 3 1 2 3\n", 4, "a face has 3 to 8 corners, not 9"},
-      {"empty normal", triangle + "f 1// 2 3\n", 4, "a corner is v, v/vt, v//vn or v/vt/vn"},
-      {"four pieces", triangle + "f 1/1/1/1 2 3\n", 4, "a corner is v, v/vt, v//vn or v/vt/vn"},
-      {"empty vertex", triangle + "f /1 2 3\n", 4, "a corner is v, v/vt, v//vn or v/vt/vn"},
-      {"later vertex", triangle + "f 1 2 4\nv 0 0 1\n", 4, "vertex 4 doesn't exist (there are 3 so far)"},
-      {"zero index", triangle + "f 0 1 2\n", 4, "vertex 0 doesn't exist (there are 3 so far)"},
-      {"back too far", triangle + "f -4 1 2\n", 4, "vertex -4 doesn't exist (there are 3 so far)"},
-      {"ten digits", triangle + "f 1 2 9999999999\n", 4,
+      {"few corners", objTriangle + "f 1 2\n", 4, "a face has 3 to 8 corners, not 2"},
+      {"many corners", objTriangle + "f 1 2 3 1 2 3 1 2 3\n", 4, "a face has 3 to 8 corners, not 9"},
+      {"empty normal", objTriangle + "f 1// 2 3\n", 4, "a corner is v, v/vt, v//vn or v/vt/vn"},
+      {"four pieces", objTriangle + "f 1/1/1/1 2 3\n", 4, "a corner is v, v/vt, v//vn or v/vt/vn"},
+      {"empty vertex", objTriangle + "f /1 2 3\n", 4, "a corner is v, v/vt, v//vn or v/vt/vn"},
+      {"later vertex", objTriangle + "f 1 2 4\nv 0 0 1\n", 4, "vertex 4 doesn't exist (there are 3 so far)"},
+      {"zero index", objTriangle + "f 0 1 2\n", 4, "vertex 0 doesn't exist (there are 3 so far)"},
+      {"back too far", objTriangle + "f -4 1 2\n", 4, "vertex -4 doesn't exist (there are 3 so far)"},
+      {"ten digits", objTriangle + "f 1 2 9999999999\n", 4,
        "vertex 9999999999 doesn't exist (there are 3 so far)"},
-      {"eleven bytes", triangle + "f 1 2 12345678901\n", 4, "\"12345678901\" isn't a vertex number"},
-      {"index text", triangle + "f 1 2 x\n", 4, "\"x\" isn't a vertex number"},
-      {"two signs", triangle + "f 1 2 +-3\n", 4, "\"+-3\" isn't a vertex number"},
-      {"missing uv", triangle + "f 1/1 2 3\n", 4, "texture coordinate 1 doesn't exist (there are 0 so far)"},
-      {"missing normal", triangle + "f 1//1 2 3\n", 4, "normal 1 doesn't exist (there are 0 so far)"},
+      {"eleven bytes", objTriangle + "f 1 2 12345678901\n", 4, "\"12345678901\" isn't a vertex number"},
+      {"index text", objTriangle + "f 1 2 x\n", 4, "\"x\" isn't a vertex number"},
+      {"two signs", objTriangle + "f 1 2 +-3\n", 4, "\"+-3\" isn't a vertex number"},
+      {"missing uv", objTriangle + "f 1/1 2 3\n", 4,
+       "texture coordinate 1 doesn't exist (there are 0 so far)"},
+      {"missing normal", objTriangle + "f 1//1 2 3\n", 4, "normal 1 doesn't exist (there are 0 so far)"},
       {"usemtl name", "usemtl a b\n", 1, "usemtl takes one name: 1–64 of A–Z a–z 0–9 _ - ."},
       {"o name", "o door/1\n", 1, "o takes one name: 1–64 of A–Z a–z 0–9 _ - ."},
       {"pivot count", "o door\n# pivot 0 1\n", 2, "# pivot takes x y z"},
@@ -111,7 +112,7 @@ TEST(OBJModelRead, DescriptionNamesTheLineUnlessTheWholeFile) {
 TEST(OBJModelRead, LimitsCountWhatTheyName) {
   // Size: one byte over fails before any line is read.
   OBJLimits small = OBJLimits::model;
-  const std::string face = triangle + "f 1 2 3\n";
+  const std::string face = objTriangle + "f 1 2 3\n";
   small.bytes = static_cast<std::int64_t>(face.size());
   EXPECT_NO_THROW(readObj(face, small));
   EXPECT_EQ(objRefusal(face + "x", small),
@@ -123,7 +124,7 @@ TEST(OBJModelRead, LimitsCountWhatTheyName) {
   EXPECT_NO_THROW(readObj(padded + "v 1 0 0\nv 0 1 0\nf 1 2 3\n"));
 
   // 1023 named parts beside the unnamed one; the 1024th "o" fails.
-  std::string parts = face + repeated("o p\n", 1023);
+  std::string parts = face + objRepeated("o p\n", 1023);
   EXPECT_NO_THROW(readObj(parts));
   EXPECT_EQ(objRefusal(parts + "o q\n"), OBJError(1028, "more than 1024 parts"));
 
@@ -134,19 +135,19 @@ TEST(OBJModelRead, LimitsCountWhatTheyName) {
   EXPECT_EQ(objRefusal(materials + "usemtl extra\n"), OBJError(262, "more than 256 materials"));
 
   // Triangles: a quad counts two.
-  std::string quads = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n" + repeated("f 1 2 3 4\n", 2500);
+  std::string quads = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n" + objRepeated("f 1 2 3 4\n", 2500);
   EXPECT_NO_THROW(readObj(quads, OBJLimits::far));
   EXPECT_EQ(objRefusal(quads + "f 1 2 3\n", OBJLimits::far), OBJError(2505, "more than 5000 triangles"));
 
   OBJLimits few = OBJLimits::model;
   few.vertices = 3;
-  EXPECT_EQ(objRefusal(triangle + "v 0 0 1\n", few), OBJError(4, "more than 3 vertices"));
-  EXPECT_EQ(objRefusal(repeated("vt 0 0\n", 4), few), OBJError(4, "more than 3 texture coordinates"));
-  EXPECT_EQ(objRefusal(repeated("vn 0 1 0\n", 4), few), OBJError(4, "more than 3 normals"));
+  EXPECT_EQ(objRefusal(objTriangle + "v 0 0 1\n", few), OBJError(4, "more than 3 vertices"));
+  EXPECT_EQ(objRefusal(objRepeated("vt 0 0\n", 4), few), OBJError(4, "more than 3 texture coordinates"));
+  EXPECT_EQ(objRefusal(objRepeated("vn 0 1 0\n", 4), few), OBJError(4, "more than 3 normals"));
 }
 
 TEST(OBJModelRead, WarnsOncePerSkippedKeywordUpToSixteen) {
-  std::string text = triangle + "f 1 2 3\nV 1 2 3\nV 4 5 6\n";
+  std::string text = objTriangle + "f 1 2 3\nV 1 2 3\nV 4 5 6\n";
   for (int i = 0; i < 16; ++i) text += "kw" + std::to_string(i) + " x\n";
   text += "abcdefghijklmnopqrstuvwxyz 1\n";
   const OBJModel model = readObj(text);
@@ -154,7 +155,7 @@ TEST(OBJModelRead, WarnsOncePerSkippedKeywordUpToSixteen) {
   EXPECT_EQ(model.warnings[0], "\"V\" lines were ignored");
   EXPECT_EQ(model.warnings[15], "\"kw14\" lines were ignored");
 
-  const OBJModel cut = readObj(triangle + "f 1 2 3\nabcdefghijklmnopqrstuvwxyz 1\n");
+  const OBJModel cut = readObj(objTriangle + "f 1 2 3\nabcdefghijklmnopqrstuvwxyz 1\n");
   EXPECT_EQ(cut.warnings, std::vector<std::string>{"\"abcdefghijklmnop\" lines were ignored"});
 }
 
@@ -176,7 +177,7 @@ TEST(OBJModelRead, FansFacesAndSharesCornersWithinAMesh) {
 }
 
 TEST(OBJModelRead, PartsAndMaterialsKeepTheFilesOrder) {
-  const OBJModel model = readObj(triangle +
+  const OBJModel model = readObj(objTriangle +
                                  "f 1 2 3\n"
                                  "o empty\n"
                                  "o door # pivot 9 9 9 is a trailing comment\n"
@@ -202,7 +203,7 @@ TEST(OBJModelRead, PartsAndMaterialsKeepTheFilesOrder) {
   // The door's pivot lifts its extent.
   EXPECT_EQ(model.bounds(), (OBJModel::Bounds{{0, 0, 0}, {1, 2, 5}}));
 
-  const OBJModel slide = readObj(triangle + "o gate\n# opens left 2 20\nf 1 2 3\n");
+  const OBJModel slide = readObj(objTriangle + "o gate\n# opens left 2 20\nf 1 2 3\n");
   EXPECT_EQ(slide.parts[0].opens, (OBJModel::Opening{OBJModel::Opening::Way::left, 2, 20}));
 }
 
@@ -220,7 +221,7 @@ TEST(OBJModelRead, ColoursTextureCoordinatesAndSway) {
   EXPECT_TRUE(plain.hasVertexColours());
 
   // Once any "vt" has a third number, every mesh with coordinates has sway.
-  const OBJModel swaying = readObj(triangle +
+  const OBJModel swaying = readObj(objTriangle +
                                    "vt 0 0\nvt 1 1 0.75\n"
                                    "f 1/1 2/2 3/1\n"
                                    "usemtl bare\nf 1 2 3\n");
@@ -236,7 +237,7 @@ TEST(OBJModelRead, ColoursTextureCoordinatesAndSway) {
 }
 
 TEST(OBJModelRead, NormalsFromTheFileOrComputed) {
-  const OBJModel given = readObj(triangle + "vn 0 0 2\nvn 0 0 0\nf 1//1 2//1 3//2\n");
+  const OBJModel given = readObj(objTriangle + "vn 0 0 2\nvn 0 0 0\nf 1//1 2//1 3//2\n");
   const OBJModel::Mesh& mesh = given.parts[0].meshes[0];
   EXPECT_TRUE(mesh.normalsFromFile);
   EXPECT_EQ(mesh.normals, (std::vector<Float3>{{0, 0, 1}, {0, 0, 1}, {0, 1, 0}}));
@@ -251,7 +252,7 @@ TEST(OBJModelRead, NormalsFromTheFileOrComputed) {
   EXPECT_EQ(computed.normals[3], (Float3{0, -1, 0}));
 
   // Split where corners differ: one mesh vertex per distinct corner.
-  const OBJModel mixed = readObj(triangle + "vn 1 0 0\nf 1//1 2 3\n");
+  const OBJModel mixed = readObj(objTriangle + "vn 1 0 0\nf 1//1 2 3\n");
   EXPECT_FALSE(mixed.parts[0].meshes[0].normalsFromFile);
   EXPECT_EQ(mixed.parts[0].meshes[0].normals[0], (Float3{1, 0, 0}));
   EXPECT_EQ(mixed.parts[0].meshes[0].normals[1], (Float3{0, 0, 1}));

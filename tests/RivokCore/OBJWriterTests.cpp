@@ -9,7 +9,7 @@
 namespace rivok {
 namespace {
 
-using Precision = OBJWriter::Precision;
+using WriterPrecision = OBJWriter::Precision;
 
 OBJModel::Mesh writerMesh(std::vector<Float3> positions, std::vector<std::uint32_t> indices) {
   OBJModel::Mesh mesh;
@@ -33,8 +33,10 @@ TEST(OBJWriterNumbers, FixedAndExactTexts) {
   OBJModel::Part part;
   part.meshes.push_back(writerMesh({{0.25f, 1, -0.0f}, {0.1f, 0, 0}, {0, 1, 0}}, {0, 1, 2}));
   model.parts.push_back(part);
-  EXPECT_EQ(OBJWriter::write(model, {}, Precision::exact()), "v 0.25 1.0 0\nv 0.1 0 0\nv 0 1.0 0\nf 1 2 3\n");
-  EXPECT_EQ(OBJWriter::write(model, {}, Precision::decimals(1)), "v 0.3 1 0\nv 0.1 0 0\nv 0 1 0\nf 1 2 3\n");
+  EXPECT_EQ(OBJWriter::write(model, {}, WriterPrecision::exact()),
+            "v 0.25 1.0 0\nv 0.1 0 0\nv 0 1.0 0\nf 1 2 3\n");
+  EXPECT_EQ(OBJWriter::write(model, {}, WriterPrecision::decimals(1)),
+            "v 0.3 1 0\nv 0.1 0 0\nv 0 1 0\nf 1 2 3\n");
 }
 
 TEST(OBJWriterColours, SrgbAndHex) {
@@ -65,7 +67,8 @@ TEST(OBJWriterModels, PartsMeshesOffsetsAndHeaders) {
   door.meshes.push_back(glass);
   model.parts.push_back(door);
 
-  const std::string text = OBJWriter::write(model, {"made by\r\nhand", "v 9 9 9"}, Precision::decimals(2));
+  const std::string text =
+      OBJWriter::write(model, {"made by\r\nhand", "v 9 9 9"}, WriterPrecision::decimals(2));
   EXPECT_EQ(text,
             "# made by  hand\n"
             "# v 9 9 9\n"
@@ -101,7 +104,7 @@ TEST(OBJWriterModels, ExactWriteReadsBackTheSameModel) {
       "o wheel-front\n# pivot 0.5 0.25 -1\nusemtl b\nf 2//1 3//1 4//1\n";
   const OBJModel model = OBJModel::read(asBytes(source), OBJLimits::model);
   const OBJModel back =
-      OBJModel::read(asBytes(OBJWriter::write(model, {}, Precision::exact())), OBJLimits::model);
+      OBJModel::read(asBytes(OBJWriter::write(model, {}, WriterPrecision::exact())), OBJLimits::model);
   ASSERT_EQ(back.parts.size(), model.parts.size());
   for (std::size_t p = 0; p < model.parts.size(); ++p) {
     EXPECT_EQ(back.parts[p].name, model.parts[p].name);
@@ -126,10 +129,10 @@ TEST(OBJWriterModels, RefusesNamesTheReaderWouldRefuse) {
   part.name = "door\nv 1 2 3";
   part.meshes.push_back(writerMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2}));
   model.parts.push_back(part);
-  EXPECT_THROW(OBJWriter::write(model, {}, Precision::exact()), std::invalid_argument);
+  EXPECT_THROW(OBJWriter::write(model, {}, WriterPrecision::exact()), std::invalid_argument);
   model.parts[0].name = "door";
   model.parts[0].meshes[0].material = "glass pane";
-  EXPECT_THROW(OBJWriter::write(model, {}, Precision::exact()), std::invalid_argument);
+  EXPECT_THROW(OBJWriter::write(model, {}, WriterPrecision::exact()), std::invalid_argument);
 }
 
 }  // namespace
