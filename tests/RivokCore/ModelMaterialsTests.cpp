@@ -267,6 +267,10 @@ TEST(ModelMaterialsLookups, WorldLooksAreDistinctAndCapped) {
   ASSERT_EQ(looks.size(), 18u);
   EXPECT_EQ(looks[0].texture, "x.png");
   EXPECT_EQ(looks[1].texture, "y.png");
+  const ModelMaterials::WorldLook plainLook{"x.png", std::nullopt, {1, 1}, 1, 1};
+  EXPECT_EQ(looks[0], plainLook);
+  EXPECT_EQ(std::hash<ModelMaterials::WorldLook>{}(looks[0]),
+            std::hash<ModelMaterials::WorldLook>{}(plainLook));
   EXPECT_EQ(m.worldLook(m.materials.at("a")), 0u);
   EXPECT_EQ(m.worldLook(m.materials.at("c")), 0u);
   EXPECT_EQ(m.worldLook(m.materials.at("b")), 1u);

@@ -8,6 +8,7 @@
 #include "RivokCore/Books/BookFrame.hpp"
 #include "RivokCore/Maps/MapColour.hpp"
 #include "RivokCore/World/Atmosphere.hpp"
+#include "RivokPlatform/Hash/Hasher.hpp"
 #include "RivokPlatform/Json/JSONFields.hpp"
 #include "RivokPlatform/Json/JSONValue.hpp"
 #include "RivokPlatform/Text/NumberText.hpp"
@@ -399,3 +400,15 @@ bool ModelMaterials::validName(std::string_view name) {
 }
 
 }  // namespace rivok
+
+std::size_t std::hash<rivok::ModelMaterials::WorldLook>::operator()(
+    const rivok::ModelMaterials::WorldLook& look) const noexcept {
+  rivok::Hasher hasher;
+  hasher.add(look.texture);
+  hasher.add(look.normal);
+  hasher.add(static_cast<double>(look.tile.x));
+  hasher.add(static_cast<double>(look.tile.y));
+  hasher.add(static_cast<double>(look.contrast));
+  hasher.add(static_cast<double>(look.bump));
+  return hasher.value();
+}

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -198,3 +199,9 @@ struct EnumTraits<ModelMaterials::Look> {
 static_assert(enumTableIsValid<ModelMaterials::Look>());
 
 }  // namespace rivok
+
+template <>
+struct std::hash<rivok::ModelMaterials::WorldLook> {
+  /// Field by field, so equal looks hash alike.
+  std::size_t operator()(const rivok::ModelMaterials::WorldLook& look) const noexcept;
+};
