@@ -94,7 +94,9 @@ TEST(ArchiveStoreInsert, Quotas) {
     const auto before = store;
     const auto outcome = store.insert(storeRecord(2), slotAt(2, 0));
     EXPECT_EQ(outcome.kind, c.expected);
-    if (!outcome.isStored()) EXPECT_EQ(store.held, before.held);
+    if (!outcome.isStored()) {
+      EXPECT_EQ(store.held, before.held);
+    }
   }
 
   // A replacement past the byte budget keeps the old record.
