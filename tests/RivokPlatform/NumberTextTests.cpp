@@ -72,6 +72,11 @@ TEST_F(CommaDecimalLocale, ParsingIgnoresProcessLocale) {
   EXPECT_EQ(parseDouble("2,5"), std::nullopt);
   EXPECT_EQ(parseDouble("1e-400"), 0.0);
   EXPECT_EQ(parseDouble("1e400"), std::nullopt);
+  // The strtod-shaped reader too: its forms, but always a point.
+  EXPECT_EQ(parseRealLikeStrtod("2.5"), 2.5);
+  EXPECT_EQ(parseRealLikeStrtod("+0x1p4"), 16.0);
+  EXPECT_EQ(parseRealLikeStrtod("2,5"), std::nullopt);
+  EXPECT_EQ(parseRealLikeStrtod(" 2.5"), std::nullopt);
 }
 
 TEST_F(CommaDecimalLocale, ShortestTextRoundTrips) {

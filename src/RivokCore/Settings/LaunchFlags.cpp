@@ -2,23 +2,17 @@
 
 #include <algorithm>
 #include <charconv>
-#include <limits>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <locale.h>
+#include <limits>
 #include <utility>
+
+#include "RivokPlatform/Text/NumberText.hpp"
 
 namespace rivok {
 
 namespace {
-
-// The POSIX locale, so a process locale set by Qt never turns "0.5" into a
-// decimal-comma reading. Made once and kept for the process.
-locale_t posixLocale() {
-  static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  return locale;
-}
 
 std::vector<std::string> readProcessArguments() {
   std::ifstream file("/proc/self/cmdline", std::ios::binary);
@@ -57,17 +51,7 @@ std::optional<std::string> LaunchFlags::value(std::string_view flag) const {
 }
 
 std::optional<double> LaunchFlags::readReal(std::string_view text) {
-  // strtod would skip exactly these; the switch refuses them instead.
-  if (text.empty() || std::string_view(" \t\n\v\f\r").find(text.front()) != std::string_view::npos) {
-    return std::nullopt;
-  }
-  const std::string owned(text);  // NUL-terminated; an inner NUL leaves text unread below
-  char* end = nullptr;
-  const double value = strtod_l(owned.c_str(), &end, posixLocale());
-  if (end == owned.c_str() || end != owned.c_str() + owned.size()) {
-    return std::nullopt;
-  }
-  return value;
+  return parseRealLikeStrtod(text);
 }
 
 namespace {

@@ -1,7 +1,10 @@
 #include "RivokPlatform/Text/NumberText.hpp"
 
+#include <locale.h>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
+#include <string>
 
 namespace rivok {
 
@@ -138,5 +141,30 @@ std::string formatFixed(double value, int digits) {
 std::optional<double> parseDouble(std::string_view text) { return parseFloating<double>(text); }
 
 std::optional<float> parseFloat(std::string_view text) { return parseFloating<float>(text); }
+
+namespace {
+
+// The C locale, so a process locale set by Qt never turns "0.5" into a
+// decimal-comma reading. Made once and kept for the process.
+locale_t cLocaleForStrtod() {
+  static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return locale;
+}
+
+}  // namespace
+
+std::optional<double> parseRealLikeStrtod(std::string_view text) {
+  // strtod would skip exactly these; the whole-text rule refuses them instead.
+  if (text.empty() || std::string_view(" \t\n\v\f\r").find(text.front()) != std::string_view::npos) {
+    return std::nullopt;
+  }
+  const std::string owned(text);  // NUL-terminated; an inner NUL leaves text unread below
+  char* end = nullptr;
+  const double value = strtod_l(owned.c_str(), &end, cLocaleForStrtod());
+  if (end == owned.c_str() || end != owned.c_str() + owned.size()) {
+    return std::nullopt;
+  }
+  return value;
+}
 
 }  // namespace rivok

@@ -92,4 +92,13 @@ std::optional<double> parseDouble(std::string_view text);
 /// As parseDouble, rounded to float; overflow and underflow are judged for float.
 std::optional<float> parseFloat(std::string_view text);
 
+/// A real read the way C's strtod reads it in the C locale, whatever the
+/// process locale (sign, "+" included, decimal or hexadecimal digits,
+/// exponent, "inf", "nan"): the whole text and nothing else. Empty text,
+/// leading white space (which strtod would skip) or an inner NUL gives none.
+/// Not the strict rules above, and no range check: infinities, NaN and an
+/// overflow's HUGE_VAL come back as read. For formats whose readers are
+/// defined by strtod (launch switches, workout files of other applications).
+std::optional<double> parseRealLikeStrtod(std::string_view text);
+
 }  // namespace rivok
