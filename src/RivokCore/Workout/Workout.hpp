@@ -309,6 +309,37 @@ class Workout {
   static LengthBand lengthBandOf(int minutes);
   static Stress stressOf(double tss);
 
+  // Changes to a running workout. `at` is seconds since the workout began;
+  // each change returns a new workout whose starts, duration and step
+  // numbers are worked out again, so the ride reads on at the same time. An
+  // `at` at or past the duration, or not finite, changes nothing.
+
+  /// This workout (id, name, focus, summary, origin, note, finish) with
+  /// `steps`, numbered.
+  Workout with(std::vector<WorkoutStep> steps) const;
+  /// The current step ends at `at` (at least 0.1 s into it); a ramp ends at
+  /// the target it had reached.
+  Workout skipping(double at) const;
+  /// The current step lasts `by` seconds longer; a step whose target moves
+  /// is followed by a hold of `by` seconds at its end target instead.
+  /// Unchanged for a `by` that is not more than 0 or not finite.
+  Workout extending(double at, double by) const;
+  /// Whether the last effort can be ridden again now: in a work step, or in
+  /// a rest after one; never in a test.
+  bool canRepeat(double at) const;
+  /// The last effort once more with a recovery, right after the current
+  /// step; nothing when canRepeat(at) is false.
+  std::optional<Workout> repeating(double at) const;
+  /// In a ramp step: it ends at `at` and every later ramp step is dropped,
+  /// so the ride goes on with what follows the ramp.
+  Workout endingRamp(double at) const;
+
+  /// The easier, harder, shorter and longer versions of a workout.
+  struct Alternates;
+  /// Up to four alternatives from `list` (which may hold this workout);
+  /// deterministic, ties go to the earlier workout of the list.
+  Alternates alternates(const std::vector<Workout>& list) const;
+
   /// The built-in workouts in catalogue order, taken once from the catalogue.
   static const std::vector<Workout>& library();
   /// The distinct minutes of the library's workouts, ascending.
@@ -348,6 +379,17 @@ class Workout {
   std::optional<CoachCall> finish_;
   std::vector<double> starts_;
   double duration_ = 0;
+};
+
+struct Workout::Alternates {
+  std::optional<Workout> easier;
+  std::optional<Workout> harder;
+  std::optional<Workout> shorter;
+  std::optional<Workout> longer;
+
+  bool operator==(const Alternates&) const = default;
+
+  bool isEmpty() const { return !easier && !harder && !shorter && !longer; }
 };
 
 template <>
