@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 
+#include "RivokCore/Workout/TrimmedText.hpp"
 #include "RivokCore/Workout/WorkoutFile.hpp"
 #include "RivokCore/Workout/WorkoutOutline.hpp"
 #include "RivokPlatform/Files/FileIO.hpp"
@@ -36,26 +37,14 @@ bool isLineBreak(char32_t c) {
   return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
-/// `text` without the scalars at either end for which `drop` holds.
-template <class Predicate>
-std::string trimmed(std::string_view text, Predicate drop) {
-  const std::u32string scalars = decodeUtf8Lenient(text);
-  std::size_t first = 0;
-  std::size_t last = scalars.size();
-  while (first < last && drop(scalars[first])) ++first;
-  while (last > first && drop(scalars[last - 1])) --last;
-  if (first == 0 && last == scalars.size()) return std::string(text);
-  return encodeUtf8(std::u32string_view(scalars).substr(first, last - first));
-}
-
 /// White space and line breaks.
 std::string trimmedAll(std::string_view text) {
-  return trimmed(text, [](char32_t c) { return isUnicodeWhiteSpace(c); });
+  return trimmedWhitespace(text);
 }
 
 /// Spaces and tabs only: line breaks stay.
 std::string trimmedSpaces(std::string_view text) {
-  return trimmed(text, [](char32_t c) { return isUnicodeWhiteSpace(c) && !isLineBreak(c); });
+  return trimmedWhere(text, [](char32_t c) { return isUnicodeWhiteSpace(c) && !isLineBreak(c); });
 }
 
 void replaceAll(std::string& text, std::string_view what, std::string_view with) {
