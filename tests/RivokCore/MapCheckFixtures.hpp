@@ -39,6 +39,12 @@ inline double lapMetres(const MapFile& file, const MapRoute& route) {
   return std::round(drawnMetres(file, route) / 10) * 10;
 }
 
+/// Two flat legs that add up to the route's lap.
+inline void fitLegs(const MapFile& file, MapRoute& route) {
+  const double lap = lapMetres(file, route);
+  route.legs = {MapLeg{lap / 2, 0, std::nullopt, "road"}, MapLeg{lap / 2, 0, std::nullopt, "road"}};
+}
+
 /// A route that keeps every rule: the square loop with two flat legs that
 /// add up to its lap.
 inline MapRoute validRoute(const MapFile& file, const std::string& id = "loop") {
@@ -46,8 +52,7 @@ inline MapRoute validRoute(const MapFile& file, const std::string& id = "loop") 
   route.id = id;
   route.name = "The Loop";
   route.points = squareLoop(file.world.box.size);
-  const double lap = lapMetres(file, route);
-  route.legs = {MapLeg{lap / 2, 0, std::nullopt, "road"}, MapLeg{lap / 2, 0, std::nullopt, "road"}};
+  fitLegs(file, route);
   return route;
 }
 
