@@ -12,6 +12,7 @@
 #include "RivokCore/Maps/MapFile.hpp"
 #include "RivokCore/Maps/RouteDesign.hpp"
 #include "RivokCore/Validation/MapValidation.hpp"
+#include "RivokPlatform/Text/NumberText.hpp"
 
 namespace rivok::testing {
 
@@ -20,6 +21,11 @@ inline std::vector<std::string> described(const std::vector<MapIssue>& issues) {
   std::vector<std::string> out;
   for (const MapIssue& issue : issues) out.push_back(issue.description());
   return out;
+}
+
+/// "%.2f km" of metres, as the checks write lengths.
+inline std::string kmText(double metres) {
+  return formatFixed(metres / 1000, 2) + " km";
 }
 
 /// A square loop at 20 % and 80 % of the box, in metres.
