@@ -29,7 +29,7 @@ inline std::string kmText(double metres) {
 }
 
 /// A square loop at 20 % and 80 % of the box, in metres.
-inline std::vector<Double2> squareLoop(double size, double lo = 0.2, double hi = 0.8) {
+inline std::vector<Double2> squarePoints(double size, double lo = 0.2, double hi = 0.8) {
   return {{lo * size, lo * size}, {hi * size, lo * size}, {hi * size, hi * size}, {lo * size, hi * size}};
 }
 
@@ -57,7 +57,7 @@ inline MapRoute validRoute(const MapFile& file, const std::string& id = "loop") 
   MapRoute route;
   route.id = id;
   route.name = "The Loop";
-  route.points = squareLoop(file.world.box.size);
+  route.points = squarePoints(file.world.box.size);
   fitLegs(file, route);
   return route;
 }

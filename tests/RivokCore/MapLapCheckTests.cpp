@@ -16,7 +16,7 @@ namespace {
 using testing::described;
 using testing::drawnMetres;
 using testing::issuesOf;
-using testing::squareLoop;
+using testing::squarePoints;
 using testing::validated;
 using testing::validMap;
 
@@ -30,7 +30,7 @@ MapFile mapWithLap(const std::string& id, double metres) {
   for (int i = 0; i < 4; ++i) {
     size *= (metres + 1e-4) / drawnMetres(file, file.routes[0]);
     file.world.box.size = size;
-    file.routes[0].points = squareLoop(size);
+    file.routes[0].points = squarePoints(size);
   }
   file.routes[0].legs = {MapLeg{metres, 0, std::nullopt, "road"}};
   return file;

@@ -25,7 +25,7 @@ std::string climbsOrDrops(double rise) {
   return rise >= 0 ? "climbs" : "drops";
 }
 
-double lineLength(const std::vector<Double2>& points) {
+double openLineLength(const std::vector<Double2>& points) {
   double sum = 0;
   for (std::size_t i = 1; i < points.size(); ++i) {
     sum += std::hypot(points[i].x - points[i - 1].x, points[i].y - points[i - 1].y);
@@ -33,7 +33,7 @@ double lineLength(const std::vector<Double2>& points) {
   return sum;
 }
 
-double rise(const std::vector<Segment>& segments) {
+double segmentsRise(const std::vector<Segment>& segments) {
   double sum = 0;
   for (const Segment& segment : segments) sum += segment.grade / 100 * segment.length;
   return sum;
@@ -119,7 +119,7 @@ std::optional<MapRouteSummary> MapValidation::Checker::lap(const MapRoute& route
       if (overlap > 0) mainRise += overlap * tilted[j] / 100;
     }
 
-    const double drawn = boxSize * lineLength(design.branch(design.splits[k], loop));
+    const double drawn = boxSize * openLineLength(design.branch(design.splits[k], loop));
     double legsSum = 0;
     double forkRise = 0;
     for (const MapLeg& leg : fork.legs) {
@@ -176,7 +176,7 @@ std::optional<MapRouteSummary> MapValidation::Checker::lap(const MapRoute& route
   const std::vector<Segment>& segments = lap->course.segments();
   const std::vector<double>& segmentStarts = lap->course.starts();
   for (const CourseFork& fork : lap->forks) {
-    const double forkRise = rise(fork.altSegments);
+    const double forkRise = segmentsRise(fork.altSegments);
     double mainRise = 0;
     for (std::size_t j = 0; j < segments.size() && j < segmentStarts.size(); ++j) {
       const double s = segmentStarts[j];
