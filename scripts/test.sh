@@ -11,6 +11,13 @@ jobs="$(nproc)"
 
 bash "$here/scripts/setup.sh"
 
+# The scene's GL tests draw through EGL on Mesa's software rasteriser (no
+# display or GPU needed) and must fail, not skip, when no context opens. The
+# software rasteriser is asked for even where a GPU exists: the golden
+# pictures are compared on llvmpipe only.
+export RIVOK_REQUIRE_GL=1
+export LIBGL_ALWAYS_SOFTWARE=1
+
 compiler=()
 if [ -n "${CXX:-}" ]; then
   compiler=(-DCMAKE_CXX_COMPILER="$CXX")
