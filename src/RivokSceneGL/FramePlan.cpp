@@ -176,7 +176,7 @@ void FramePlanner::visit(const Node& node, float parentOpacity, FramePlan& out) 
         d.opacity = opacity;
         d.geometry = geometry;
         d.element = e;
-        const bool pictureAlpha = m.diffuseTexture && textureHasAlpha && textureHasAlpha(*m.diffuseTexture);
+        const bool pictureAlpha = m.diffuseTexture && textureHasAlpha && textureHasAlpha(m.diffuseTexture);
         d.blended =
             !m.forcedOpaque && m.blendMode != Material::BlendMode::replace &&
             (m.blendMode == Material::BlendMode::add || m.blendMode == Material::BlendMode::multiply ||

@@ -110,7 +110,7 @@ class FramePlanner {
  public:
   /// Whether a picture has texels below full alpha; the renderer knows once
   /// it made the picture's mips. Unknown pictures count as opaque.
-  std::function<bool(const Texture&)> textureHasAlpha;
+  std::function<bool(const std::shared_ptr<Texture>&)> textureHasAlpha;
 
   /// Plans a frame of the scene as captured (the caller holds the scene's
   /// lock and captured it for `pointOfView`).

@@ -316,7 +316,9 @@ std::string fragmentSurfaceSetup() {
   return R"(  SCSurface _surface;
   _surface.position = sc_viewPosition;
   float sc_eyeDistance = length(sc_viewPosition);
-  _surface.view = sc_eyeDistance > 0.0 ? -sc_viewPosition / sc_eyeDistance : vec3(0.0, 0.0, 1.0);
+  // An orthographic camera looks along −z everywhere.
+  bool sc_orthographic = sc_frame.projectionTransform[3][3] > 0.5;
+  _surface.view = sc_orthographic || sc_eyeDistance <= 0.0 ? vec3(0.0, 0.0, 1.0) : -sc_viewPosition / sc_eyeDistance;
   vec3 sc_n = sc_viewNormal;
   if (dot(sc_n, sc_n) < )" +
          glslFloat(1e-12f) + R"() sc_n = cross(dFdx(sc_viewPosition), dFdy(sc_viewPosition));

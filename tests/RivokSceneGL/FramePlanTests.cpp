@@ -158,7 +158,7 @@ TEST(FramePlanTest, WhatCountsAsBlended) {
       node->setOpacity(c.opacity);
     }
     FramePlanner planner;
-    planner.textureHasAlpha = [&](const Texture& t) { return &t == picture.get(); };
+    planner.textureHasAlpha = [&](const std::shared_ptr<Texture>& t) { return t == picture; };
     const FramePlan plan = s.plan(planner);
     ASSERT_EQ(plan.draws.size(), 1u) << c.what;
     EXPECT_EQ(plan.draws[0].blended, c.blended) << c.what;
