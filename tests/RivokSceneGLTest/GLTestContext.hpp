@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "RivokScene/Scene.hpp"
 #include "RivokSceneGL/HeadlessContext.hpp"
 
 namespace rivok::testing {
@@ -48,6 +49,8 @@ class GLTest : public ::testing::Test {
       GTEST_SKIP() << "no OpenGL context: " << shared.failure;
     }
     ASSERT_TRUE(shared.context->makeCurrent());
+    // The renderer must hold the scene's lock wherever it touches the tree.
+    scene::Scene::setLockChecks(true);
   }
 };
 

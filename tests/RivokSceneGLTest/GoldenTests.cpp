@@ -152,7 +152,10 @@ TEST_F(GoldenTest, LitShapesWithFog) {
   s.scene->setFog(Fog{colourFromHex(0x0A0618), 6, 20, 0});
   auto floor = PlaneGeometry::make(12, 12);
   auto ground = s.add(floor, lit(0x3C6E3C, Material::LightingModel::lambert), {0, 0, 0});
-  ground->setEulerAngles({-3.14159265f / 2, 0, 0});
+  {
+    SceneLock lock(*s.scene);
+    ground->setEulerAngles({-3.14159265f / 2, 0, 0});
+  }
   s.add(BoxGeometry::make(1.2f, 1.2f, 1.2f, 0.1f), lit(0xC83C32), {-1.5f, 0.6f, 0});
   s.add(SphereGeometry::make(0.7f), lit(0x3278DC), {0.6f, 0.7f, 0.5f});
   s.add(TorusGeometry::make(0.5f, 0.18f), lit(0xE6C83C), {2.2f, 0.7f, -1.5f});
@@ -224,7 +227,10 @@ TEST_F(GoldenTest, PicturesSnippetsAndASpot) {
       glm::mat4(glm::vec4(6, 0, 0, 0), glm::vec4(0, 6, 0, 0), glm::vec4(0, 0, 1, 0), glm::vec4(0, 0, 0, 1));
   floorMaterial->setDiffuse(diffuse);
   auto floorNode = s.add(PlaneGeometry::make(16, 16), floorMaterial, {0, 0, -3});
-  floorNode->setEulerAngles({-3.14159265f / 2, 0, 0});
+  {
+    SceneLock lock(*s.scene);
+    floorNode->setEulerAngles({-3.14159265f / 2, 0, 0});
+  }
   s.light(Light::Type::ambient, 0xFFFFFF, 150, {0, 0, 0});
   auto spot = s.light(Light::Type::spot, 0xFFFFFF, 1200, {0, 4, -1}, {-3.14159265f / 2, 0, 0});
   spot->light()->spotInnerAngle = 30;

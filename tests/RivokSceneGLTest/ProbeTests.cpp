@@ -1,10 +1,13 @@
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "GLTestContext.hpp"
 #include "Probe.hpp"
@@ -131,7 +134,10 @@ TEST_F(ProbeTest, BlendModesWorkOnPremultipliedColour) {
     auto m = rivok::testing::constantMaterial(colourFromHex(c.colour, c.alpha));
     m->setBlendMode(c.mode);
     auto node = p.add(m);
-    node->setOpacity(c.opacity);
+    {
+      SceneLock lock(*p.scene);
+      node->setOpacity(c.opacity);
+    }
     EXPECT_TRUE(near(Probe::at(p.frame(), 32, 32), c.expected)) << c.what;
   }
 }
@@ -156,14 +162,20 @@ TEST_F(ProbeTest, ColourMaskAndCulling) {
     auto m = rivok::testing::constantMaterial(colourFromHex(0xFFFFFF));
     c.set(*m);
     auto node = p.add(m);
-    if (c.flipped) node->setEulerAngles({0, 3.14159265f, 0});
+    if (c.flipped) {
+      SceneLock lock(*p.scene);
+      node->setEulerAngles({0, 3.14159265f, 0});
+    }
     const Pixel expected = c.drawn ? Pixel{255, 255, 255, 255} : Pixel{0, 0, 0, 255};
     EXPECT_TRUE(near(Probe::at(p.frame(), 32, 32), expected)) << c.what;
   }
   // A mirrored node keeps its front face.
   Probe p;
   auto node = p.add(rivok::testing::constantMaterial(colourFromHex(0xFFFFFF)));
-  node->setScale({-1, 1, 1});
+  {
+    SceneLock lock(*p.scene);
+    node->setScale({-1, 1, 1});
+  }
   EXPECT_TRUE(near(Probe::at(p.frame(), 32, 32), {255, 255, 255, 255}));
 }
 
@@ -325,7 +337,12 @@ TEST_F(ProbeTest, PrepareCompletesOnceAlsoWhenTheRendererDies) {
       ++calls;
       result = ok;
     });
-    for (int i = 0; i < 6; ++i) p.frame();
+    // The picture's mips are made on another thread: frames go on until then.
+    for (int i = 0; i < 2000 && calls == 0; ++i) {
+      p.frame();
+      if (calls == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (int i = 0; i < 3; ++i) p.frame();
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(result);
   }
@@ -437,6 +454,37 @@ TEST_F(ProbeTest, ParticlesCountsAndGpuTimes) {
     EXPECT_GE(t, 0.0);
     EXPECT_LE(t, 1.0);
   }
+}
+
+TEST_F(ProbeTest, TheDelegateRunsAroundEveryFrameAndPlayingAdvancesTheScene) {
+  struct Recorder : Renderer::Delegate {
+    std::vector<std::string> calls;
+    std::shared_ptr<Node> moved;
+    bool lockHeld = false;
+    void update(Renderer& renderer, double time) override {
+      calls.push_back("update " + std::to_string(time));
+      lockHeld = renderer.scene()->isLockedByThisThread();
+      moved->setPosition({0, 0, 0});  // drawn in this very frame
+    }
+    void didRender(Renderer&, double time) override { calls.push_back("didRender " + std::to_string(time)); }
+  };
+  Probe p;
+  Recorder recorder;
+  recorder.moved = p.add(rivok::testing::constantMaterial(colourFromHex(0xFFFFFF)));
+  {
+    SceneLock lock(*p.scene);
+    recorder.moved->setPosition({10, 0, 0});  // out of view until the delegate moves it
+  }
+  p.renderer.setDelegate(&recorder);
+  p.renderer.render(1.0);
+  EXPECT_TRUE(near(Probe::at(p.renderer.snapshot(), 32, 32), {255, 255, 255, 255}));
+  EXPECT_TRUE(recorder.lockHeld);
+  EXPECT_EQ(recorder.calls, (std::vector<std::string>{"update 1.000000", "didRender 1.000000"}));
+  EXPECT_TRUE(std::isnan(p.scene->time()));  // not playing: the scene's clock stands
+  p.renderer.setPlaying(true);
+  p.renderer.render(2.0);
+  EXPECT_EQ(p.scene->time(), 2.0);
+  p.renderer.setDelegate(nullptr);
 }
 
 }  // namespace
