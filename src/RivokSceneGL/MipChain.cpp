@@ -21,6 +21,25 @@ const std::array<float, 256>& srgbToLinearTable() {
   return table;
 }
 
+// sRGB encoding by search: byte b is chosen when the value lies between the
+// linear values of (b − ½)/255 and (b + ½)/255, which is exactly rounding the
+// encoded value, without a pow per channel.
+const std::array<float, 255>& srgbThresholds() {
+  static const std::array<float, 255> table = [] {
+    std::array<float, 255> t{};
+    for (int i = 0; i < 255; ++i) {
+      t[static_cast<std::size_t>(i)] = linearFromSrgb((static_cast<float>(i) + 0.5f) / 255.0f);
+    }
+    return t;
+  }();
+  return table;
+}
+
+std::uint8_t srgbByteOf(float linear) {
+  const auto& t = srgbThresholds();
+  return static_cast<std::uint8_t>(std::upper_bound(t.begin(), t.end(), linear) - t.begin());
+}
+
 std::uint8_t toByte(float v) {
   const float c = std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f;
   return static_cast<std::uint8_t>(c);
@@ -57,7 +76,7 @@ struct TexelCodec {
   void write(const float in[4], std::uint8_t* p) const {
     switch (format) {
       case Texture::Format::rgba8Srgb:
-        for (int c = 0; c < 3; ++c) p[c] = toByte(srgbFromLinear(in[c]));
+        for (int c = 0; c < 3; ++c) p[c] = srgbByteOf(in[c]);
         p[3] = toByte(in[3]);
         break;
       case Texture::Format::rgba8Linear:

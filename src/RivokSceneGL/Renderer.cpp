@@ -46,6 +46,7 @@ struct MeshEntry {
   std::vector<GLObject> buffers;
   GLObject indices;
   std::vector<Element> elements;
+  bool hasColours = false;
 };
 
 struct TextureEntry {
@@ -63,7 +64,11 @@ struct TextureEntry {
 struct MaterialEntry {
   std::weak_ptr<Material> material;
   std::uint64_t version = 0;
-  GLProgram* program = nullptr;
+  ComposeInput input;
+  /// By [fog][vertex colours]; made when first drawn so.
+  GLProgram* programs[2][2] = {};
+  /// The program arguments were laid out by (blocks are made once).
+  GLProgram* any = nullptr;
   MaterialProperty properties[4];
   float shininess = 1;
   Material::BlendMode blendMode = Material::BlendMode::alpha;
@@ -230,9 +235,84 @@ struct Renderer::State {
   bool firstTimeSeen = false;
   std::vector<double> gpuTimes;
 
+  // What was last set, so runs of alike draws change nothing (a software
+  // rasteriser revalidates its pipeline on every change). Forgotten at the
+  // start of each frame: whoever shares the context may change anything.
+  enum class Blend : std::uint8_t { off, alpha, add, multiply, screen, unknown };
+  struct Cache {
+    GLuint program = ~0u;
+    Blend blend = Blend::unknown;
+    int depthMask = -1;
+    GLenum depthFunc = 0;
+    int cull = -1;
+    GLenum frontFace = 0;
+    int colourMask = -1;
+    GLuint vao = ~0u;
+    GLenum activeUnit = 0;
+    GLuint textures[32] = {};
+    GLuint samplers[32] = {};
+    bool known[32] = {};
+  } cache;
+  void forgetState() { cache = Cache{}; }
+  void useProgram(GLuint program) {
+    if (cache.program != program) glUseProgram(cache.program = program);
+  }
+  void setBlend(Blend b) {
+    if (cache.blend == b) return;
+    if (b == Blend::off) {
+      glDisable(GL_BLEND);
+    } else {
+      if (cache.blend == Blend::off || cache.blend == Blend::unknown) glEnable(GL_BLEND);
+      switch (b) {
+        case Blend::add:
+          glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ONE, GL_ONE);
+          break;
+        case Blend::multiply:
+          glBlendFuncSeparate(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+          break;
+        case Blend::screen:
+          glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_COLOR, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+          break;
+        default:
+          glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+          break;
+      }
+    }
+    cache.blend = b;
+  }
+  void setDepth(bool write, GLenum func) {
+    if (cache.depthMask != int(write)) glDepthMask((cache.depthMask = int(write)) ? GL_TRUE : GL_FALSE);
+    if (cache.depthFunc != func) glDepthFunc(cache.depthFunc = func);
+  }
+  void setCull(int mode) {  // 0 none, 1 back, 2 front
+    if (cache.cull == mode) return;
+    if (mode == 0) {
+      glDisable(GL_CULL_FACE);
+    } else {
+      if (cache.cull <= 0) glEnable(GL_CULL_FACE);
+      glCullFace(mode == 2 ? GL_FRONT : GL_BACK);
+    }
+    cache.cull = mode;
+  }
+  void setFrontFace(GLenum face) {
+    if (cache.frontFace != face) glFrontFace(cache.frontFace = face);
+  }
+  void setColourMask(int mask) {
+    if (cache.colourMask == mask) return;
+    cache.colourMask = mask;
+    glColorMask((mask & Material::ColourMask::red) != 0, (mask & Material::ColourMask::green) != 0,
+                (mask & Material::ColourMask::blue) != 0, (mask & Material::ColourMask::alpha) != 0);
+  }
+  void bindVao(GLuint vao) {
+    if (cache.vao != vao) glBindVertexArray(cache.vao = vao);
+  }
+
   void initGL();
   GLuint sampler(const SamplerState& s);
   MaterialEntry& material(const std::shared_ptr<Material>& m);
+  GLProgram& programFor(MaterialEntry& e, bool fog, bool colours);
+  /// Whether the frame has fog (programs are made with or without it).
+  bool fogOn = false;
   void ensureMesh(const std::shared_ptr<Geometry>& g, UploadQueue::Urgency urgency);
   void uploadMesh(const std::shared_ptr<Geometry>& g);
   void ensureTexture(const std::shared_ptr<Texture>& t, UploadQueue::Urgency urgency);
@@ -316,7 +396,7 @@ GLuint Renderer::State::sampler(const SamplerState& s) {
 MaterialEntry& Renderer::State::material(const std::shared_ptr<Material>& m) {
   MaterialEntry& e = materials[m.get()];
   const std::uint64_t version = m->version();
-  if (sameLiveObject(e.material, m) && e.version == version && e.program != nullptr) return e;
+  if (sameLiveObject(e.material, m) && e.version == version) return e;
   e = MaterialEntry{};
   e.material = m;
   e.version = version;
@@ -335,24 +415,40 @@ MaterialEntry& Renderer::State::material(const std::shared_ptr<Material>& m) {
   ComposeInput input;
   input.lightingModel = m->lightingModel();
   input.snippets = m->shaderSnippets();
+  for (int i = 0; i < 4; ++i) {
+    if (e.properties[i].texture()) input.texturedProperties |= static_cast<std::uint8_t>(1u << i);
+  }
   for (const auto& [key, value] : e.values) {
     if (const auto* raw = std::get_if<RawBlock>(&value)) input.rawBlockSizes[key] = raw->bytes.size();
   }
-  e.program = &programs->get(composeProgram(input));
-  for (const ShaderArgument& a : e.program->composed.arguments) {
-    if (a.kind != ShaderArgument::Kind::block) continue;
-    GLObject buffer = GLObject::create(home, GLKind::buffer);
-    const auto it = e.values.find(a.name);
-    if (it != e.values.end()) {
-      if (const auto* raw = std::get_if<RawBlock>(&it->second)) {
-        glBindBuffer(GL_UNIFORM_BUFFER, buffer.name());
-        glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(raw->bytes.size()), raw->bytes.data(),
-                     GL_STATIC_DRAW);
-      }
-    }
-    e.blocks.push_back(std::move(buffer));
-  }
+  e.input = std::move(input);
   return e;
+}
+
+GLProgram& Renderer::State::programFor(MaterialEntry& e, bool fog, bool colours) {
+  GLProgram*& slot = e.programs[fog ? 1 : 0][colours ? 1 : 0];
+  if (slot != nullptr) return *slot;
+  ComposeInput input = e.input;
+  input.fog = fog;
+  input.vertexColours = colours;
+  slot = &programs->get(composeProgram(input));
+  if (e.any == nullptr) {
+    e.any = slot;
+    for (const ShaderArgument& a : slot->composed.arguments) {
+      if (a.kind != ShaderArgument::Kind::block) continue;
+      GLObject buffer = GLObject::create(home, GLKind::buffer);
+      const auto it = e.values.find(a.name);
+      if (it != e.values.end()) {
+        if (const auto* raw = std::get_if<RawBlock>(&it->second)) {
+          glBindBuffer(GL_UNIFORM_BUFFER, buffer.name());
+          glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(raw->bytes.size()), raw->bytes.data(),
+                       GL_STATIC_DRAW);
+        }
+      }
+      e.blocks.push_back(std::move(buffer));
+    }
+  }
+  return *slot;
 }
 
 void Renderer::State::ensureMesh(const std::shared_ptr<Geometry>& g, UploadQueue::Urgency urgency) {
@@ -400,6 +496,7 @@ void Renderer::State::uploadMesh(const std::shared_ptr<Geometry>& g) {
     }
     if (location < 0 || located[location]) continue;
     located[location] = true;
+    if (location == 2) e.hasColours = true;
     GLuint buffer = 0;
     for (const auto& [data, name] : uploaded) {
       if (data == s.data.get()) buffer = name;
@@ -542,7 +639,8 @@ void Renderer::State::queuePreparation(Preparation& p) {
   for (const auto& m : p.materials) {
     std::weak_ptr<Material> weak = m;
     uploads.push({m.get(), 0, UploadQueue::Urgency::prepare, [this, weak] {
-                    if (auto live = weak.lock()) material(live);
+                    // Linked as a geometry with vertex colours would draw it.
+                    if (auto live = weak.lock()) programFor(material(live), fogOn, true);
                   }});
   }
   p.queued = true;
@@ -560,7 +658,7 @@ bool Renderer::State::preparationReady(const Preparation& p) {
   }
   for (const auto& m : p.materials) {
     const auto it = materials.find(m.get());
-    if (it == materials.end() || it->second.program == nullptr || it->second.version != m->version())
+    if (it == materials.end() || it->second.any == nullptr || it->second.version != m->version())
       return false;
   }
   return true;
@@ -617,7 +715,6 @@ void Renderer::State::ensureTargets(int width, int height, int outW, int outH, i
 
 void Renderer::State::bindTexture(int unit, const std::shared_ptr<Texture>& texture,
                                   const SamplerState& state) {
-  glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
   GLenum target = GL_TEXTURE_2D;
   GLuint name = white.name();
   if (texture) {
@@ -627,8 +724,17 @@ void Renderer::State::bindTexture(int unit, const std::shared_ptr<Texture>& text
       name = it->second.name.name();
     }
   }
+  const GLuint samplerName = sampler(state);
+  const auto u = static_cast<std::size_t>(unit);
+  if (u < 32 && cache.known[u] && cache.textures[u] == name && cache.samplers[u] == samplerName) return;
+  glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
   glBindTexture(target, name);
-  glBindSampler(static_cast<GLuint>(unit), sampler(state));
+  glBindSampler(static_cast<GLuint>(unit), samplerName);
+  if (u < 32) {
+    cache.known[u] = true;
+    cache.textures[u] = name;
+    cache.samplers[u] = samplerName;
+  }
 }
 
 void Renderer::State::setFrameUniforms(GLProgram& p, const FramePlan& plan) {
@@ -666,8 +772,8 @@ void Renderer::State::drawElement(const FramePlan& plan, const PlannedDraw& d) {
     return;
   const MeshEntry& mesh = meshIt->second;
   MaterialEntry& m = material(d.material);
-  GLProgram& p = *m.program;
-  glUseProgram(p.program.name());
+  GLProgram& p = programFor(m, fogOn, mesh.hasColours);
+  useProgram(p.program.name());
   setFrameUniforms(p, plan);
 
   const Mat4 modelView = plan.view * d.world;
@@ -736,38 +842,21 @@ void Renderer::State::drawElement(const FramePlan& plan, const PlannedDraw& d) {
   }
 
   // Blending with premultiplied colour.
-  const bool replace = m.blendMode == Material::BlendMode::replace;
-  if (!d.blended || replace) {
-    glDisable(GL_BLEND);
-  } else {
-    glEnable(GL_BLEND);
-    switch (m.blendMode) {
-      case Material::BlendMode::add:
-        glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ONE, GL_ONE);
-        break;
-      case Material::BlendMode::multiply:
-        glBlendFuncSeparate(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
-        break;
-      default:
-        glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        break;
-    }
-  }
-  glDepthMask(m.writesDepth ? GL_TRUE : GL_FALSE);
-  glDepthFunc(!m.readsDepth ? GL_ALWAYS : clipControl ? GL_GEQUAL : GL_LEQUAL);
-  if (m.doubleSided) {
-    glDisable(GL_CULL_FACE);
-  } else {
-    glEnable(GL_CULL_FACE);
-    glCullFace(m.cullMode == Material::CullMode::front ? GL_FRONT : GL_BACK);
-  }
+  if (!d.blended || m.blendMode == Material::BlendMode::replace)
+    setBlend(Blend::off);
+  else if (m.blendMode == Material::BlendMode::add)
+    setBlend(Blend::add);
+  else if (m.blendMode == Material::BlendMode::multiply)
+    setBlend(Blend::multiply);
+  else
+    setBlend(Blend::alpha);
+  setDepth(m.writesDepth, !m.readsDepth ? GL_ALWAYS : clipControl ? GL_GEQUAL : GL_LEQUAL);
+  setCull(m.doubleSided ? 0 : m.cullMode == Material::CullMode::front ? 2 : 1);
   // A mirrored transform turns the winding round.
-  glFrontFace(glm::determinant(Mat4(d.world)) < 0 ? GL_CW : GL_CCW);
-  glColorMask(
-      (m.colourMask & Material::ColourMask::red) != 0, (m.colourMask & Material::ColourMask::green) != 0,
-      (m.colourMask & Material::ColourMask::blue) != 0, (m.colourMask & Material::ColourMask::alpha) != 0);
+  setFrontFace(glm::determinant(Mat4(d.world)) < 0 ? GL_CW : GL_CCW);
+  setColourMask(m.colourMask);
 
-  glBindVertexArray(mesh.vao.name());
+  bindVao(mesh.vao.name());
   const MeshEntry::Element& e = mesh.elements[d.element];
   glDrawElements(GL_TRIANGLES, e.count, e.type, reinterpret_cast<void*>(e.offset));
   ++stats.drawCalls;
@@ -776,36 +865,33 @@ void Renderer::State::drawElement(const FramePlan& plan, const PlannedDraw& d) {
 
 void Renderer::State::drawParticles(const FramePlan& plan, const PlannedDraw& d) {
   GLProgram& p = *particles;
-  glUseProgram(p.program.name());
+  useProgram(p.program.name());
   setFrameUniforms(p, plan);
   SamplerState state;
   state.mip = Filter::linear;
   bindTexture(0, d.particleImage, state);
   glUniform1i(p.imagePremultiplied, d.particleImage && d.particleImage->description().premultiplied ? 1 : 0);
-  if (d.particleBlend == ParticleSystem::BlendMode::replace) {
-    glDisable(GL_BLEND);
-  } else {
-    glEnable(GL_BLEND);
-    switch (d.particleBlend) {
-      case ParticleSystem::BlendMode::additive:
-        glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ONE, GL_ONE);
-        break;
-      case ParticleSystem::BlendMode::multiply:
-        glBlendFuncSeparate(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
-        break;
-      case ParticleSystem::BlendMode::screen:
-        glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_COLOR, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        break;
-      default:
-        glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        break;
-    }
+  switch (d.particleBlend) {
+    case ParticleSystem::BlendMode::replace:
+      setBlend(Blend::off);
+      break;
+    case ParticleSystem::BlendMode::additive:
+      setBlend(Blend::add);
+      break;
+    case ParticleSystem::BlendMode::multiply:
+      setBlend(Blend::multiply);
+      break;
+    case ParticleSystem::BlendMode::screen:
+      setBlend(Blend::screen);
+      break;
+    case ParticleSystem::BlendMode::alpha:
+      setBlend(Blend::alpha);
+      break;
   }
-  glDepthMask(d.particleBlend == ParticleSystem::BlendMode::replace ? GL_TRUE : GL_FALSE);
-  glDepthFunc(clipControl ? GL_GEQUAL : GL_LEQUAL);
-  glDisable(GL_CULL_FACE);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glBindVertexArray(particleVao.name());
+  setDepth(d.particleBlend == ParticleSystem::BlendMode::replace, clipControl ? GL_GEQUAL : GL_LEQUAL);
+  setCull(0);
+  setColourMask(Material::ColourMask::all);
+  bindVao(particleVao.name());
   const std::size_t quads = d.vertexCount / 4;
   const std::size_t firstQuad = d.firstVertex / 4;
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * 6), GL_UNSIGNED_INT,
@@ -960,6 +1046,8 @@ void Renderer::render(double time) {
     plan_ = FramePlan{};
   }
 
+  s.fogOn = plan_.fogColour.a > 0 && plan_.fog.endDistance > plan_.fog.startDistance;
+
   // What the frame draws is uploaded now; prepared work fills the budget.
   for (auto& p : s.active) {
     if (!p->queued) s.queuePreparation(*p);
@@ -1006,6 +1094,7 @@ void Renderer::render(double time) {
   // with a time since its start.
   if (timing) glBeginQuery(GL_TIME_ELAPSED, s.timers[timer].name());
   glEnable(GL_DEPTH_TEST);
+  s.forgetState();
   // Attributes a geometry does not have read these.
   glVertexAttrib4f(1, 0, 0, 0, 0);
   glVertexAttrib4f(2, 1, 1, 1, 1);
@@ -1015,7 +1104,7 @@ void Renderer::render(double time) {
 
   if (!plan_.particleVertices.empty()) {
     const std::size_t quads = plan_.particleVertices.size() / 4;
-    glBindVertexArray(s.particleVao.name());
+    s.bindVao(s.particleVao.name());
     glBindBuffer(GL_ARRAY_BUFFER, s.particleVertices.name());
     glBufferData(GL_ARRAY_BUFFER,
                  static_cast<GLsizeiptr>(plan_.particleVertices.size() * sizeof(ParticleVertex)),

@@ -312,7 +312,22 @@ uniform int sc_lightCount;
 uniform vec3 sc_ambient;
 )";
 
-std::string fragmentSurfaceSetup() {
+std::string propertyReads(std::uint8_t textured) {
+  static const char* const names[4] = {"diffuse", "specular", "emission", "multiply"};
+  std::string out;
+  for (int i = 0; i < 4; ++i) {
+    const std::string n = names[i];
+    if ((textured & (1u << i)) != 0) {
+      out += "  _surface." + n + " = sc_propertyValue(sc_" + n + ", sc_" + n + "Texture, _surface." + n +
+             "Texcoord);\n";
+    } else {
+      out += "  _surface." + n + " = sc_" + n + ".colour;\n";
+    }
+  }
+  return out;
+}
+
+std::string fragmentSurfaceSetup(std::uint8_t textured, bool vertexColours) {
   return R"(  SCSurface _surface;
   _surface.position = sc_viewPosition;
   float sc_eyeDistance = length(sc_viewPosition);
@@ -330,12 +345,9 @@ std::string fragmentSurfaceSetup() {
   _surface.specularTexcoord = sc_propertyTexcoord(sc_specular);
   _surface.emissionTexcoord = sc_propertyTexcoord(sc_emission);
   _surface.multiplyTexcoord = sc_propertyTexcoord(sc_multiply);
-  _surface.diffuse = sc_propertyValue(sc_diffuse, sc_diffuseTexture, _surface.diffuseTexcoord) * sc_vertexColour;
-  _surface.specular = sc_propertyValue(sc_specular, sc_specularTexture, _surface.specularTexcoord);
-  _surface.emission = sc_propertyValue(sc_emission, sc_emissionTexture, _surface.emissionTexcoord);
-  _surface.multiply = sc_propertyValue(sc_multiply, sc_multiplyTexture, _surface.multiplyTexcoord);
-  _surface.shininess = sc_shininess;
-)";
+)" + propertyReads(textured) +
+         (vertexColours ? "  _surface.diffuse *= sc_vertexColour;\n" : "") +
+         "  _surface.shininess = sc_shininess;\n";
 }
 
 std::string litLighting(bool blinn) {
@@ -384,6 +396,9 @@ const char* const fragmentFinish = R"(  sc_colour *= _surface.multiply.rgb;
   float sc_alpha = clamp(_surface.diffuse.a * sc_node.opacity, 0.0, 1.0);
   SCOutput _output;
   _output.color = vec4(sc_colour * sc_alpha, sc_alpha);
+)";
+
+const char* const justWrite = R"(  sc_fragColour = _output.color;
 )";
 
 const char* const fogAndWrite = R"(  if (sc_fog.w > 0.5) {
@@ -608,7 +623,7 @@ ComposedProgram composeProgram(const ComposeInput& input) {
     if (s) fs += s->declarations;
   }
   fs += "void main() {\n";
-  fs += fragmentSurfaceSetup();
+  fs += fragmentSurfaceSetup(input.texturedProperties, input.vertexColours);
   if (surface) fs += indentBlock(surface->body);
   if (lit) {
     fs += litLighting(input.lightingModel == Material::LightingModel::blinn);
@@ -617,7 +632,7 @@ ComposedProgram composeProgram(const ComposeInput& input) {
   }
   fs += fragmentFinish;
   if (fragment) fs += indentBlock(fragment->body);
-  fs += fogAndWrite;
+  fs += input.fog ? fogAndWrite : justWrite;
   fs += "}\n";
 
   out.vertexSource = std::move(vs);

@@ -81,6 +81,14 @@ struct ComposeInput {
   std::map<ShaderEntry, ShaderSnippet> snippets;
   /// Which arguments hold raw blocks, and their sizes (the rest are plain).
   std::map<std::string, std::size_t> rawBlockSizes;
+  /// Bit i: property i (diffuse, specular, emission, multiply) has a
+  /// picture. The others read their colour alone: a software rasteriser pays
+  /// for every texture fetch.
+  std::uint8_t texturedProperties = 0;
+  /// Whether the geometry has vertex colours, and the scene fog: without
+  /// them the fragment stage reads fewer interpolated values.
+  bool vertexColours = true;
+  bool fog = true;
   bool operator==(const ComposeInput&) const = default;
 };
 

@@ -58,6 +58,19 @@ TEST(ShaderComposerTest, EqualInputsGiveEqualTextAndTheLightingModelPicksTheTemp
   EXPECT_NE(lambert.find("sc_lights"), std::string::npos);
   EXPECT_EQ(lambert.find("sc_specularLight +="), std::string::npos);
   EXPECT_NE(blinn.find("sc_specularLight +="), std::string::npos);
+
+  // Only what the draw has is read: pictures, vertex colours, fog.
+  auto lean = inputWith({}, Material::LightingModel::constant);
+  lean.vertexColours = false;
+  lean.fog = false;
+  lean.texturedProperties = 1;  // the diffuse alone
+  const auto leanText = composeProgram(lean).fragmentSource;
+  EXPECT_NE(leanText.find("_surface.diffuse = sc_propertyValue(sc_diffuse, sc_diffuseTexture"),
+            std::string::npos);
+  EXPECT_NE(leanText.find("_surface.emission = sc_emission.colour;"), std::string::npos);
+  EXPECT_EQ(leanText.find("*= sc_vertexColour"), std::string::npos);
+  EXPECT_EQ(leanText.find("if (sc_fog.w > 0.5)"), std::string::npos);
+  EXPECT_NE(constant.find("*= sc_vertexColour"), std::string::npos);
 }
 
 TEST(ShaderComposerTest, VaryingsMergeAcrossSnippetsAndStartAtZero) {
