@@ -73,6 +73,8 @@ void FramePlanner::plan(const Scene& scene, const Node* pointOfView, Viewport vi
   if (const auto* c = std::get_if<Colour>(&background)) {
     out.background = Colour(linearRgb(*c) * c->a, c->a);
   }
+  const auto* picture = std::get_if<std::shared_ptr<Texture>>(&background);
+  out.backgroundPicture = picture != nullptr ? *picture : nullptr;
   out.fog = scene.fog();
   out.fogColour = Colour(linearRgb(out.fog.colour), out.fog.colour.a);
 

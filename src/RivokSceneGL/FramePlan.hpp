@@ -91,6 +91,8 @@ struct FramePlan {
   double time = 0;
   /// Linear, premultiplied.
   Colour background{0.0f, 0.0f, 0.0f, 1.0f};
+  /// A background picture, stretched over the whole view (v = 0 at the top).
+  std::shared_ptr<Texture> backgroundPicture;
   /// Linear fog colour and its settings; off when the alpha is 0.
   Colour fogColour{0.0f};
   Fog fog;

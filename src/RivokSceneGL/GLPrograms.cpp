@@ -93,6 +93,7 @@ void findLocations(GLProgram& p) {
                    at(base + "attenuation"), at(base + "spot")};
   }
   p.particleImage = at("sc_particleImage");
+  if (p.particleImage < 0) p.particleImage = at("sc_backgroundImage");
   p.imagePremultiplied = at("sc_imagePremultiplied");
 
   glUseProgram(n);

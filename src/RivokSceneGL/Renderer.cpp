@@ -212,6 +212,8 @@ struct Renderer::State {
   float maxAnisotropy = 1;
   std::unique_ptr<ProgramCache> programs;
   GLProgram* particles = nullptr;
+  GLProgram* background = nullptr;
+  GLObject emptyVao;
   std::unordered_map<const Geometry*, MeshEntry> meshes;
   std::unordered_map<const Texture*, TextureEntry> textures;
   std::unordered_map<const Material*, MaterialEntry> materials;
@@ -345,6 +347,8 @@ void Renderer::State::initGL() {
   }
   programs = std::make_unique<ProgramCache>(home);
   particles = &programs->get(particleProgram());
+  background = &programs->get(backgroundProgram());
+  emptyVao = GLObject::create(home, GLKind::vertexArray);
 
   white = GLObject::create(home, GLKind::texture);
   glBindTexture(GL_TEXTURE_2D, white.name());
@@ -1052,6 +1056,7 @@ void Renderer::render(double time) {
   for (auto& p : s.active) {
     if (!p->queued) s.queuePreparation(*p);
   }
+  if (plan_.backgroundPicture) s.ensureTexture(plan_.backgroundPicture, UploadQueue::Urgency::frame);
   for (const PlannedDraw& d : plan_.draws) {
     if (d.kind == PlannedDraw::Kind::element) {
       s.ensureMesh(d.geometry, UploadQueue::Urgency::frame);
@@ -1122,6 +1127,19 @@ void Renderer::render(double time) {
     }
   }
 
+  if (plan_.backgroundPicture) {
+    s.useProgram(s.background->program.name());
+    SamplerState state;
+    s.bindTexture(0, plan_.backgroundPicture, state);
+    glUniform1i(s.background->imagePremultiplied,
+                plan_.backgroundPicture->description().premultiplied ? 1 : 0);
+    s.setBlend(State::Blend::off);
+    s.setDepth(false, GL_ALWAYS);
+    s.setCull(0);
+    s.setColourMask(Material::ColourMask::all);
+    s.bindVao(s.emptyVao.name());
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+  }
   for (std::size_t pass = 1; pass < plan_.passes.size(); ++pass) {
     const FramePlan::Pass& range = plan_.passes[pass];
     for (std::size_t i = range.first; i < range.first + range.count; ++i) {

@@ -691,4 +691,28 @@ void main() {
   return out;
 }
 
+ComposedProgram backgroundProgram() {
+  ComposedProgram out;
+  out.vertexSource = R"(#version 330 core
+out vec2 sc_uv;
+void main() {
+  // One triangle over the view; v = 0 at the top of the picture.
+  vec2 corner = vec2(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0);
+  sc_uv = vec2((corner.x + 1.0) * 0.5, (1.0 - corner.y) * 0.5);
+  gl_Position = vec4(corner, 0.0, 1.0);
+}
+)";
+  out.fragmentSource = R"(#version 330 core
+in vec2 sc_uv;
+out vec4 sc_fragColour;
+uniform sampler2D sc_backgroundImage;
+uniform bool sc_imagePremultiplied;
+void main() {
+  vec4 t = texture(sc_backgroundImage, sc_uv);
+  sc_fragColour = sc_imagePremultiplied ? t : vec4(t.rgb * t.a, t.a);
+}
+)";
+  return out;
+}
+
 }  // namespace rivok::scene

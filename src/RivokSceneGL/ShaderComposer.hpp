@@ -114,5 +114,7 @@ ComposedProgram composeProgram(const ComposeInput& input);
 ComposedProgram fallbackProgram();
 /// Camera-facing particle quads (world-space corners made on the CPU).
 ComposedProgram particleProgram();
+/// A picture over the whole view, drawn from three vertices without buffers.
+ComposedProgram backgroundProgram();
 
 }  // namespace rivok::scene

@@ -67,6 +67,19 @@ TEST_F(ProbeTest, SnapshotAndTexturesStartAtTheTopRow) {
   EXPECT_TRUE(near(Probe::at(shot, 32, 60), {0, 0, 255, 255}));
 }
 
+TEST_F(ProbeTest, ABackgroundPictureFillsTheViewTopRowFirst) {
+  Probe p;
+  auto picture = Texture::rgba8(1, 2, {255, 0, 0, 255, 0, 0, 255, 255}, true, Texture::Mipmaps::none);
+  p.scene->setBackground(picture);
+  // Drawn behind everything: a quad over the left half stays in front.
+  p.add(rivok::testing::constantMaterial(colourFromHex(0x00FF00)), 0, 0,
+        rivok::testing::quadGeometry(-1.2f, -1.2f, 0.0f, 1.2f));
+  const auto shot = p.frame();
+  EXPECT_TRUE(near(Probe::at(shot, 48, 2), {255, 0, 0, 255}));
+  EXPECT_TRUE(near(Probe::at(shot, 48, 61), {0, 0, 255, 255}));
+  EXPECT_TRUE(near(Probe::at(shot, 8, 2), {0, 255, 0, 255}));
+}
+
 TEST_F(ProbeTest, DepthTestsAndTheirSwitches) {
   struct Case {
     const char* what;
