@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -32,63 +33,6 @@ template <class T, class U>
 bool sameLiveObject(const std::weak_ptr<T>& weak, const std::shared_ptr<U>& strong) {
   return !weak.owner_before(strong) && !strong.owner_before(weak) && !weak.expired();
 }
-
-struct MeshEntry {
-  struct Element {
-    GLenum type = GL_UNSIGNED_INT;
-    std::size_t offset = 0;
-    GLsizei count = 0;
-  };
-  std::weak_ptr<Geometry> geometry;
-  std::uint64_t version = 0;
-  bool uploaded = false;
-  GLObject vao;
-  std::vector<GLObject> buffers;
-  GLObject indices;
-  std::vector<Element> elements;
-  bool hasColours = false;
-};
-
-struct TextureEntry {
-  std::weak_ptr<Texture> texture;
-  bool uploaded = false;
-  std::uint64_t uploadedVersion = 0;
-  std::uint64_t chainVersion = 0;
-  std::shared_future<MipChain> chain;
-  GLObject name;
-  GLenum target = GL_TEXTURE_2D;
-  bool alphaKnown = false;
-  bool hasAlpha = false;
-};
-
-struct MaterialEntry {
-  std::weak_ptr<Material> material;
-  std::uint64_t version = 0;
-  ComposeInput input;
-  /// By [fog][vertex colours]; made when first drawn so.
-  GLProgram* programs[2][2] = {};
-  /// The program arguments were laid out by (blocks are made once).
-  GLProgram* any = nullptr;
-  MaterialProperty properties[4];
-  float shininess = 1;
-  Material::BlendMode blendMode = Material::BlendMode::alpha;
-  Material::CullMode cullMode = Material::CullMode::back;
-  bool doubleSided = false;
-  bool writesDepth = true;
-  bool readsDepth = true;
-  std::uint8_t colourMask = Material::ColourMask::all;
-  std::map<std::string, MaterialValue> values;
-  /// A uniform buffer per block argument, in argument order.
-  std::vector<GLObject> blocks;
-};
-
-struct Targets {
-  int width = 0, height = 0, outputWidth = 0, outputHeight = 0, samples = 0;
-  bool hdr = false;
-  GLObject drawFbo, colour, depth;
-  GLObject resolveFbo, resolveTexture;
-  GLObject outputFbo, outputTexture;
-};
 
 GLenum wrapOf(Wrap w) {
   switch (w) {
@@ -184,6 +128,63 @@ void setValue(GLint location, const std::string& type, const MaterialValue& valu
 }  // namespace
 
 struct Renderer::State {
+  struct MeshEntry {
+    struct Element {
+      GLenum type = GL_UNSIGNED_INT;
+      std::size_t offset = 0;
+      GLsizei count = 0;
+    };
+    std::weak_ptr<Geometry> geometry;
+    std::uint64_t version = 0;
+    bool uploaded = false;
+    GLObject vao;
+    std::vector<GLObject> buffers;
+    GLObject indices;
+    std::vector<Element> elements;
+    bool hasColours = false;
+  };
+
+  struct TextureEntry {
+    std::weak_ptr<Texture> texture;
+    bool uploaded = false;
+    std::uint64_t uploadedVersion = 0;
+    std::uint64_t chainVersion = 0;
+    std::shared_future<MipChain> chain;
+    GLObject name;
+    GLenum target = GL_TEXTURE_2D;
+    bool alphaKnown = false;
+    bool hasAlpha = false;
+  };
+
+  struct MaterialEntry {
+    std::weak_ptr<Material> material;
+    std::uint64_t version = 0;
+    ComposeInput input;
+    /// By [fog][vertex colours]; made when first drawn so.
+    GLProgram* programs[2][2] = {};
+    /// The program arguments were laid out by (blocks are made once).
+    GLProgram* any = nullptr;
+    MaterialProperty properties[4];
+    float shininess = 1;
+    Material::BlendMode blendMode = Material::BlendMode::alpha;
+    Material::CullMode cullMode = Material::CullMode::back;
+    bool doubleSided = false;
+    bool writesDepth = true;
+    bool readsDepth = true;
+    std::uint8_t colourMask = Material::ColourMask::all;
+    std::map<std::string, MaterialValue> values;
+    /// A uniform buffer per block argument, in argument order.
+    std::vector<GLObject> blocks;
+  };
+
+  struct Targets {
+    int width = 0, height = 0, outputWidth = 0, outputHeight = 0, samples = 0;
+    bool hdr = false;
+    GLObject drawFbo, colour, depth;
+    GLObject resolveFbo, resolveTexture;
+    GLObject outputFbo, outputTexture;
+  };
+
   struct Preparation {
     std::vector<std::shared_ptr<Geometry>> geometries;
     std::vector<std::shared_ptr<Material>> materials;
@@ -228,7 +229,7 @@ struct Renderer::State {
   std::size_t particleQuadCapacity = 0;
   Mat4 gpuProjection = identityMat4();
   Stats stats;
-  int samplesInUse = 0;
+  std::atomic<int> samplesInUse{0};
 
   static constexpr int timerCount = 4;
   GLObject timers[timerCount];
@@ -397,7 +398,7 @@ GLuint Renderer::State::sampler(const SamplerState& s) {
   return slot.name();
 }
 
-MaterialEntry& Renderer::State::material(const std::shared_ptr<Material>& m) {
+Renderer::State::MaterialEntry& Renderer::State::material(const std::shared_ptr<Material>& m) {
   MaterialEntry& e = materials[m.get()];
   const std::uint64_t version = m->version();
   if (sameLiveObject(e.material, m) && e.version == version) return e;
@@ -1186,12 +1187,12 @@ void Renderer::render(double time) {
 }
 
 unsigned Renderer::outputTexture() const {
-  const Targets& t = state_->targets;
+  const State::Targets& t = state_->targets;
   return t.outputTexture ? t.outputTexture.name() : t.resolveTexture.name();
 }
 
 Renderer::Snapshot Renderer::snapshot() {
-  const Targets& t = state_->targets;
+  const State::Targets& t = state_->targets;
   Snapshot shot;
   if (!t.resolveFbo) return shot;
   const bool scaled = static_cast<bool>(t.outputFbo);

@@ -98,6 +98,7 @@ class Renderer {
   /// The last frame's output.
   Snapshot snapshot();
   const FramePlan& lastPlan() const { return plan_; }
+  /// The last frame's draw calls and triangles.
   Stats stats() const;
   /// GL_RENDERER of the context (empty before the first frame).
   std::string deviceName() const;
