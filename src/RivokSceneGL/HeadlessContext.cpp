@@ -62,9 +62,9 @@ std::string openEgl(EGLDisplay& display, EGLContext& context) {
 std::string openGlx(Display*& x, GLXContext& context, GLXPbuffer& pbuffer) {
   const char* name = std::getenv("DISPLAY");
   if (name == nullptr || *name == 0) return "no $DISPLAY for GLX";
-  if (!epoxy_has_glx(nullptr)) return "no GLX library";
   x = XOpenDisplay(name);
   if (x == nullptr) return "cannot open the X display";
+  if (!epoxy_has_glx(x)) return "no GLX on the X display";
   if (!epoxy_has_glx_extension(x, DefaultScreen(x), "GLX_ARB_create_context_profile")) {
     return "GLX cannot make core contexts";
   }

@@ -532,7 +532,9 @@ ComposedProgram composeProgram(const ComposeInput& input) {
         break;
     }
   }
-  for (const auto& [texture, state] : pairs) {
+  for (const auto& pair : pairs) {
+    const std::string& texture = pair.first;
+    const std::string& state = pair.second;
     const auto arg = std::find_if(out.arguments.begin(), out.arguments.end(), [&](const ShaderArgument& a) {
       return a.name == texture && a.kind == ShaderArgument::Kind::sampler;
     });
