@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <new>
 
 #include "RivokScene/Geometry.hpp"
@@ -247,6 +249,65 @@ TEST(FramePlanTest, PlanningAnUnchangedSceneAllocatesNothing) {
   countingAllocations = false;
   EXPECT_EQ(allocationCount.load(), 0u);
   EXPECT_EQ(plan.draws.size(), draws);
+}
+
+TEST(FramePlanTest, ParticlesFaceTheCameraStretchSpinAndFollowTheirLifeCurves) {
+  struct Case {
+    const char* what;
+    std::function<void(ParticleSystem&)> set;
+    float width;   // extent along x on screen
+    float height;  // extent along y
+    float alpha;
+  };
+  const float diagonal = 0.5f * std::sqrt(2.0f);
+  const std::vector<Case> cases = {
+      {"plain", [](ParticleSystem&) {}, 0.5f, 0.5f, 1},
+      {"stretched along its velocity",
+       [](ParticleSystem& s) {
+         s.particleVelocity = 2;
+         s.emittingDirection = {1, 0, 0};
+         s.stretchFactor = 1;
+       },
+       0.5f + 2.0f, 0.5f, 1},
+      {"spun by 45°", [](ParticleSystem& s) { s.particleAngle = 45; }, diagonal, diagonal, 1},
+      {"life curves",
+       [](ParticleSystem& s) {
+         s.sizeOverLife = {2, 2};
+         s.opacityOverLife = {0.5f, 0.5f};
+       },
+       1.0f, 1.0f, 0.5f},
+  };
+  for (const Case& c : cases) {
+    PlanScene s;
+    auto system = ParticleSystem::make(11);
+    system->birthRate = 10;
+    system->particleLifeSpan = 100;
+    system->particleSize = 0.5f;
+    system->particleColour = Colour(1, 0, 0, 1);
+    c.set(*system);
+    auto emitter = Node::make();
+    FramePlan plan;
+    {
+      SceneLock lock(*s.scene);
+      emitter->addParticleSystem(system);
+      s.scene->rootNode()->addChild(emitter);
+      s.scene->advance(0);
+      s.scene->advance(0.15);
+    }
+    FramePlanner planner;
+    s.planOnto(planner, plan);
+    ASSERT_GE(plan.particleVertices.size(), 4u) << c.what;
+    Bounds quad;
+    for (int i = 0; i < 4; ++i) {
+      const auto& v = plan.particleVertices[static_cast<std::size_t>(i)];
+      quad.add({v.position[0], v.position[1], v.position[2]});
+    }
+    EXPECT_NEAR(quad.size().x, c.width, 1e-3f) << c.what;
+    EXPECT_NEAR(quad.size().y, c.height, 1e-3f) << c.what;
+    EXPECT_NEAR(quad.size().z, 0, 1e-4f) << c.what;  // flat towards the camera
+    EXPECT_NEAR(plan.particleVertices[0].colour[3], c.alpha, 1e-5f) << c.what;
+    EXPECT_FLOAT_EQ(plan.particleVertices[0].texcoord[1], 0);  // the picture's top row first
+  }
 }
 
 }  // namespace
