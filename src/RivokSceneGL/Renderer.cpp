@@ -1167,6 +1167,19 @@ void Renderer::render(double time) {
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glDisable(GL_FRAMEBUFFER_SRGB);
+  // The context is shared with the host (Qt draws its own items with it):
+  // what the frame changed goes back to GL's defaults.
+  if (s.clipControl) glClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDepthFunc(GL_LESS);
+  glFrontFace(GL_CCW);
+  glUseProgram(0);
+  for (GLuint unit = 0; unit < 32; ++unit) {
+    if (s.cache.known[unit]) glBindSampler(unit, 0);
+  }
+  glActiveTexture(GL_TEXTURE0);
+  s.forgetState();
   if (timing) {
     glEndQuery(GL_TIME_ELAPSED);
     s.timerPending[timer] = true;

@@ -500,5 +500,26 @@ TEST_F(ProbeTest, TheDelegateRunsAroundEveryFrameAndPlayingAdvancesTheScene) {
   p.renderer.setDelegate(nullptr);
 }
 
+TEST_F(ProbeTest, AFrameLeavesTheSharedContextAsGLDefaultsHaveIt) {
+  Probe p;
+  auto m = rivok::testing::constantMaterial(colourFromHex(0x808080));
+  m->setBlendMode(Material::BlendMode::add);
+  m->setCullMode(Material::CullMode::front);
+  p.add(m);
+  p.frame();
+  GLint program = -1, framebuffer = -1, depthMode = 0, vao = -1;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+  glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vao);
+  glGetIntegerv(GL_CLIP_DEPTH_MODE, &depthMode);
+  EXPECT_EQ(program, 0);
+  EXPECT_EQ(framebuffer, 0);
+  EXPECT_EQ(vao, 0);
+  EXPECT_EQ(depthMode, GL_NEGATIVE_ONE_TO_ONE);
+  for (GLenum cap : {GL_DEPTH_TEST, GL_CULL_FACE, GL_BLEND, GL_FRAMEBUFFER_SRGB}) {
+    EXPECT_FALSE(glIsEnabled(cap)) << cap;
+  }
+}
+
 }  // namespace
 }  // namespace rivok::scene
