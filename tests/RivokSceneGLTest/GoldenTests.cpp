@@ -4,6 +4,7 @@
 // rewrites them in the source tree; a failure writes the actual picture and
 // a difference picture into the test's working folder.
 
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -99,6 +100,7 @@ std::shared_ptr<Texture> checker(int size, int cell) {
 }
 
 void compareWithGolden(const std::string& name, Renderer& renderer, const Renderer::Snapshot& shot) {
+  EXPECT_EQ(glGetError(), static_cast<unsigned>(GL_NO_ERROR));
   ASSERT_EQ(shot.width, goldenWidth);
   ASSERT_EQ(shot.height, goldenHeight);
   const auto path = rivok::testing::testDataDir() / "goldens" / (name + ".png");

@@ -4,6 +4,9 @@
 // orthographic camera at z = 5 looking down −z whose view spans −1 … 1 on
 // both axes, and quads facing it.
 
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+
 #include <array>
 #include <memory>
 
@@ -72,7 +75,10 @@ struct Probe {
   scene::Renderer::Snapshot frame() {
     time += 1.0 / 60.0;
     renderer.render(time);
-    return renderer.snapshot();
+    auto shot = renderer.snapshot();
+    // A wrong uniform type or a bad binding shows here, not in the pixels.
+    EXPECT_EQ(glGetError(), static_cast<unsigned>(GL_NO_ERROR));
+    return shot;
   }
 
   static Pixel at(const scene::Renderer::Snapshot& shot, int x, int y) {
