@@ -521,5 +521,31 @@ TEST_F(ProbeTest, AFrameLeavesTheSharedContextAsGLDefaultsHaveIt) {
   }
 }
 
+TEST_F(ProbeTest, PictureArraysReachSnippetsSliceBySlice) {
+  Probe p;
+  // Two sRGB slices of 4 × 4 with mips: red, then blue.
+  std::vector<std::uint8_t> texels;
+  for (int slice = 0; slice < 2; ++slice) {
+    for (int i = 0; i < 16; ++i) {
+      texels.insert(texels.end(),
+                    {std::uint8_t(slice == 0 ? 255 : 0), 0, std::uint8_t(slice == 1 ? 255 : 0), 255});
+    }
+  }
+  auto array = Texture::make({.width = 4, .height = 4, .slices = 2, .isArray = true}, {texels});
+  auto m = rivok::testing::constantMaterial(Colour(1.0f));
+  MaterialProperty prop;
+  prop.contents = array;
+  prop.mip = Filter::linear;
+  m->setValue("wKinds", prop);
+  m->setShaderSnippet(ShaderEntry::surface,
+                      "#pragma arguments\nsampler2DArray wKinds;\n#pragma body\n"
+                      "float slice = _surface.diffuseTexcoord.x < 0.5 ? 0.0 : 1.0;\n"
+                      "_surface.diffuse = textureLod(wKinds, vec3(0.5, 0.5, slice), 2.0);\n");
+  p.add(m, 0, 0, rivok::testing::quadGeometry(-1, -1, 1, 1));
+  const auto shot = p.frame();
+  EXPECT_TRUE(near(Probe::at(shot, 8, 32), {255, 0, 0, 255}));
+  EXPECT_TRUE(near(Probe::at(shot, 56, 32), {0, 0, 255, 255}));
+}
+
 }  // namespace
 }  // namespace rivok::scene
