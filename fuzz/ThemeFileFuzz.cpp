@@ -13,7 +13,7 @@
 
 #include "RivokCore/Maps/MapTheme.hpp"
 #include "RivokCore/Maps/ThemeZones.hpp"
-#include "RivokCore/World/Atmosphere.hpp"
+#include "RivokCore/Vocabulary/Atmosphere.hpp"
 
 namespace {
 

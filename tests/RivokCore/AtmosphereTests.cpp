@@ -1,4 +1,4 @@
-#include "RivokCore/World/Atmosphere.hpp"
+#include "RivokCore/Vocabulary/Atmosphere.hpp"
 
 #include <gtest/gtest.h>
 

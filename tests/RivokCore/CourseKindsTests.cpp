@@ -1,4 +1,4 @@
-#include "RivokCore/Course/CourseKinds.hpp"
+#include "RivokCore/Vocabulary/CourseKinds.hpp"
 
 #include <gtest/gtest.h>
 #include "Support/EnumRaws.hpp"

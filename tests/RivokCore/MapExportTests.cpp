@@ -1,4 +1,4 @@
-#include "RivokCore/Maps/MapExport.hpp"
+#include "RivokCore/Export/MapExport.hpp"
 
 #include <gtest/gtest.h>
 

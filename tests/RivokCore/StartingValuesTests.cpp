@@ -22,8 +22,8 @@
 #include "RivokCore/Text/NameRules.hpp"
 #include "RivokCore/Workout/Workout.hpp"
 #include "RivokCore/Workout/WorkoutFile.hpp"
-#include "RivokCore/World/Atmosphere.hpp"
-#include "RivokCore/World/WorldChoices.hpp"
+#include "RivokCore/Vocabulary/Atmosphere.hpp"
+#include "RivokCore/Vocabulary/WorldChoices.hpp"
 #include "RivokPlatform/Json/JSONValue.hpp"
 
 namespace rivok {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "RivokCore/Maps/MapTheme.hpp"
-#include "RivokCore/World/Atmosphere.hpp"
+#include "RivokCore/Vocabulary/Atmosphere.hpp"
 
 namespace rivok {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "RivokCore/Maps/MapTheme.hpp"
-#include "RivokCore/World/Atmosphere.hpp"
+#include "RivokCore/Vocabulary/Atmosphere.hpp"
 
 namespace rivok {
 namespace {

@@ -1,4 +1,4 @@
-#include "RivokCore/Workout/WorkoutGantry.hpp"
+#include "RivokCore/Course/WorkoutGantry.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "RivokCore/World/WorldChoices.hpp"
+#include "RivokCore/Vocabulary/WorldChoices.hpp"
 
 #include <gtest/gtest.h>
 #include "RivokPlatform/Storage/JsonRecord.hpp"

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "RivokCore/Maps/MapLibrary.hpp"
 
 namespace rivok {
 
@@ -13,6 +14,11 @@ CourseRequest::CourseRequest(CourseType type, IntervalStyle intervalStyle, int d
                              bool isLap)
     : type(type), intervalStyle(intervalStyle), durationMin(durationMin), intensity(intensity),
       seed(seed), mapID(std::move(mapID)), isLap(isLap) {}
+
+RouteDesign CourseRequest::design() const {
+  if (auto found = MapLibrary::find(mapID)) return std::move(*found);
+  return MapLibrary::autoDesign(type, WorldChoice::auto_, seed);
+}
 
 namespace {
 

@@ -22,11 +22,11 @@
 #include <string_view>
 #include <vector>
 
-#include "RivokCore/Course/CourseKinds.hpp"
 #include "RivokCore/Course/LapRoad.hpp"
 #include "RivokCore/Course/RaceSegment.hpp"
 #include "RivokCore/Course/RoadProfile.hpp"
 #include "RivokCore/Course/SoloPlan.hpp"
+#include "RivokCore/Vocabulary/CourseKinds.hpp"
 #include "RivokPlatform/Encoding/Uuid.hpp"
 #include "RivokPlatform/Storage/JsonRecordFwd.hpp"
 #include "RivokPlatform/Text/EnumTable.hpp"

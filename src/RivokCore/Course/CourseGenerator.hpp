@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "RivokCore/Course/Course.hpp"
-#include "RivokCore/Course/CourseKinds.hpp"
 #include "RivokCore/Course/GradeTables.hpp"
 #include "RivokCore/Random/SeededRNG.hpp"
+#include "RivokCore/Vocabulary/CourseKinds.hpp"
 
 namespace rivok::CourseGenerator {
 

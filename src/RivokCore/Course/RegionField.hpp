@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "RivokCore/Maps/RouteDesign.hpp"
-#include "RivokCore/World/WorldChoices.hpp"
+#include "RivokCore/Vocabulary/WorldChoices.hpp"
 #include "RivokPlatform/Math/Double2.hpp"
 
 namespace rivok {

@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "RivokCore/Settings/Units.hpp"
+#include "RivokCore/Localization/Units.hpp"
 #include "RivokPlatform/Locale/IcuFormat.hpp"
 #include "RivokPlatform/Time/Date.hpp"
 

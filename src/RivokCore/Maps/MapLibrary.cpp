@@ -7,7 +7,6 @@
 #include <stdexcept>
 #include <utility>
 
-#include "RivokCore/Course/Course.hpp"
 #include "RivokCore/Maps/BuiltInPacks.hpp"
 #include "RivokCore/Maps/CustomMapNet.hpp"
 #include "RivokPlatform/Concurrency/LockedBox.hpp"
@@ -231,11 +230,6 @@ RouteDesign MapLibrary::autoDesign(CourseType type, WorldChoice world, std::uint
     throw std::logic_error("MapLibrary::autoDesign: the built-in map catalogue holds no route");
   }
   return *candidates[static_cast<std::size_t>(seed % candidates.size())];
-}
-
-RouteDesign CourseRequest::design() const {
-  if (auto found = MapLibrary::find(mapID)) return std::move(*found);
-  return MapLibrary::autoDesign(type, WorldChoice::auto_, seed);
 }
 
 // MARK: Network names

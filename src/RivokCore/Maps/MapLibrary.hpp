@@ -23,9 +23,9 @@
 #include <string_view>
 #include <vector>
 
-#include "RivokCore/Course/CourseKinds.hpp"
 #include "RivokCore/Maps/RouteDesign.hpp"
-#include "RivokCore/World/WorldChoices.hpp"
+#include "RivokCore/Vocabulary/CourseKinds.hpp"
+#include "RivokCore/Vocabulary/WorldChoices.hpp"
 #include "RivokPlatform/Bytes/Bytes.hpp"
 
 namespace rivok {

@@ -16,7 +16,7 @@
 #include "RivokCore/Maps/MapBox.hpp"
 #include "RivokCore/Maps/MapFileWorld.hpp"
 #include "RivokCore/Maps/MapIssue.hpp"
-#include "RivokCore/World/WorldChoices.hpp"
+#include "RivokCore/Vocabulary/WorldChoices.hpp"
 #include "RivokPlatform/Json/JSONValue.hpp"
 #include "RivokPlatform/Math/Double2.hpp"
 

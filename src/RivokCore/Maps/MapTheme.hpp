@@ -22,7 +22,7 @@
 #include "RivokCore/Maps/ThemeAtmosphere.hpp"
 #include "RivokCore/Maps/ThemeSurface.hpp"
 #include "RivokCore/Maps/ThemeZone.hpp"
-#include "RivokCore/World/WorldChoices.hpp"
+#include "RivokCore/Vocabulary/WorldChoices.hpp"
 #include "RivokPlatform/Bytes/Bytes.hpp"
 
 namespace rivok {

@@ -7,7 +7,6 @@
 #include <string>
 #include <utility>
 
-#include "RivokCore/Course/MapLap.hpp"
 #include "RivokCore/Maps/MapColour.hpp"
 #include "RivokCore/Maps/MapFile.hpp"
 #include "RivokCore/Maps/RouteDesign.hpp"
@@ -109,33 +108,6 @@ void takeTerrain(RouteDesign& design, const MapWorld::Terrain& terrain, const Ma
   design.snowline = terrain.snowline;
   design.terrainBase = terrain.grid;
   design.terrainRoughness = terrain.roughness;
-}
-
-template <class T>
-bool sameLists(const std::vector<T>& a, const std::vector<T>& b, bool (*same)(const T&, const T&)) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), same);
-}
-
-bool sameSegmentNumbers(const Segment& a, const Segment& b) {
-  return a.length == b.length && a.grade == b.grade && a.targetPct == b.targetPct;
-}
-
-bool sameSegmentKinds(const Segment& a, const Segment& b) { return a.kind == b.kind; }
-
-bool sameForks(const CourseFork& a, const CourseFork& b) {
-  return a.start == b.start && a.mainLength == b.mainLength && a.altLength == b.altLength &&
-         sameLists(a.altSegments, b.altSegments, &sameSegmentNumbers);
-}
-
-// Timed segments compare by their text, numbers written shortest-exact, as
-// peers exchange them.
-std::string raceSegmentText(const RaceSegment& segment) {
-  return std::string(segment.kind == RaceSegment::Kind::sprint ? "sprint" : "kom") + "|" + segment.name + "|" +
-         formatShortest(segment.start) + "|" + formatShortest(segment.end);
-}
-
-bool sameRaceSegments(const RaceSegment& a, const RaceSegment& b) {
-  return raceSegmentText(a) == raceSegmentText(b);
 }
 
 }  // namespace
@@ -298,19 +270,6 @@ std::vector<RouteDesign> MapFile::designs(const std::optional<Data>& contentHash
     designs.push_back(RouteDesign::fromMap(*this, route, id));
   }
   return designs;
-}
-
-// MARK: Laps
-
-bool MapLap::ridesLike(const MapLap& other) const {
-  if (length != other.length) return false;
-  const auto& mine = course.segments();
-  const auto& theirs = other.course.segments();
-  if (!sameLists(mine, theirs, &sameSegmentNumbers)) return false;
-  if (!sameLists(mine, theirs, &sameSegmentKinds)) return false;
-  if (!sameLists(forks, other.forks, &sameForks)) return false;
-  if (!sameLists(segments, other.segments, &sameRaceSegments)) return false;
-  return design.wind == other.design.wind;
 }
 
 }  // namespace rivok

@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "RivokCore/Course/CourseKinds.hpp"
 #include "RivokCore/Maps/MapCastRider.hpp"
 #include "RivokCore/Maps/MapFileWorld.hpp"
 #include "RivokCore/Maps/MapSkin.hpp"
 #include "RivokCore/Maps/MapTheme.hpp"
-#include "RivokCore/World/WorldChoices.hpp"
+#include "RivokCore/Vocabulary/CourseKinds.hpp"
+#include "RivokCore/Vocabulary/WorldChoices.hpp"
 #include "RivokPlatform/Math/Double2.hpp"
 
 namespace rivok {

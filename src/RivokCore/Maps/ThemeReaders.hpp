@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "RivokCore/Maps/MapIssue.hpp"
-#include "RivokCore/World/WorldChoices.hpp"
+#include "RivokCore/Vocabulary/WorldChoices.hpp"
 #include "RivokPlatform/Json/JSONFields.hpp"
 #include "RivokPlatform/Json/JSONValue.hpp"
 

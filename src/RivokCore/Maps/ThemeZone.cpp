@@ -6,7 +6,7 @@
 
 #include "RivokCore/Maps/MapTheme.hpp"
 #include "RivokCore/Maps/ThemeReaders.hpp"
-#include "RivokCore/World/Atmosphere.hpp"
+#include "RivokCore/Vocabulary/Atmosphere.hpp"
 #include "RivokPlatform/Json/JSONFields.hpp"
 #include "RivokPlatform/Text/NumberText.hpp"
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "RivokCore/Maps/MapTheme.hpp"
-#include "RivokCore/World/Atmosphere.hpp"
+#include "RivokCore/Vocabulary/Atmosphere.hpp"
 
 namespace rivok {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "RivokCore/Localization/Units.hpp"
 #include "RivokCore/Settings/GraphicsQuality.hpp"
-#include "RivokCore/Settings/Units.hpp"
 #include "RivokPlatform/Storage/JsonRecordFwd.hpp"
 #include "RivokPlatform/Text/EnumTable.hpp"
 

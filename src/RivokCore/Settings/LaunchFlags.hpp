@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "RivokCore/Course/CourseKinds.hpp"
 #include "RivokCore/Course/SoloPlan.hpp"
 #include "RivokCore/Settings/GraphicsQuality.hpp"
-#include "RivokCore/World/WorldChoices.hpp"
+#include "RivokCore/Vocabulary/CourseKinds.hpp"
+#include "RivokCore/Vocabulary/WorldChoices.hpp"
 
 namespace rivok {
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "RivokCore/Course/CourseKinds.hpp"
-#include "RivokCore/World/WorldChoices.hpp"
+#include "RivokCore/Vocabulary/CourseKinds.hpp"
+#include "RivokCore/Vocabulary/WorldChoices.hpp"
 #include "RivokPlatform/Storage/JsonRecordFwd.hpp"
 
 namespace rivok {

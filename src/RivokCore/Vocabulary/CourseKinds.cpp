@@ -1,4 +1,4 @@
-#include "RivokCore/Course/CourseKinds.hpp"
+#include "RivokCore/Vocabulary/CourseKinds.hpp"
 
 #include "RivokCore/Localization/Localizer.hpp"
 

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "RivokPlatform/Math/Float3.hpp"
-#include "RivokCore/World/WorldChoices.hpp"
+#include "RivokCore/Vocabulary/WorldChoices.hpp"
 
 namespace rivok {
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "RivokCore/Course/CourseKinds.hpp"
+#include "RivokCore/Vocabulary/CourseKinds.hpp"
 #include "RivokCore/Workout/Workout.hpp"
 #include "RivokPlatform/Text/EnumTable.hpp"
 

@@ -1,4 +1,4 @@
-#include "RivokCore/Settings/Units.hpp"
+#include "RivokCore/Localization/Units.hpp"
 
 #include "RivokCore/Localization/Localizer.hpp"
 
