@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <limits>
 
-#include "RivokNet/Core/ByteReader.hpp"
 #include "RivokNet/Core/LinkKeys.hpp"
 #include "RivokNet/Core/NodeRecords.hpp"
 #include "RivokNet/Core/Packets.hpp"
 #include "RivokNet/Mesh/ArchiveSlot.hpp"
+#include "RivokPlatform/Bytes/ByteReader.hpp"
 
 namespace {
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
+#include "RivokPlatform/Bytes/ByteWriter.hpp"
 #include "RivokPlatform/Numeric/NumericCast.hpp"
 
 namespace rivok {
@@ -13,11 +15,6 @@ namespace {
 // values that are not finite first.
 int roundClamped(double x, int lo, int hi) {
   return std::clamp(saturatingCast<int>(std::round(x)), lo, hi);
-}
-
-void appendLE16(Data& out, int value) {
-  out.push_back(static_cast<std::uint8_t>(value & 0xFF));
-  out.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
 }
 
 constexpr std::uint8_t kSync = 0xA4;
@@ -60,9 +57,9 @@ const MakerControlType& TacxFEC::type() {
 Data TacxFEC::targetPowerPage(int watts, std::uint8_t byte1) {
   // Quarter watts; computed wide so that no int overflows.
   const long long quarters = std::clamp(static_cast<long long>(watts) * 4, 0LL, 65535LL);
-  Data page{0x31, byte1, 0xFF, 0xFF, 0xFF, 0xFF};
-  appendLE16(page, static_cast<int>(quarters));
-  return page;
+  ByteWriter page(ByteOrder::littleEndian, {0x31, byte1, 0xFF, 0xFF, 0xFF, 0xFF});
+  page.u16(static_cast<std::uint16_t>(quarters));
+  return std::move(page.data);
 }
 
 std::optional<Data> TacxFEC::windResistancePage(double kgPerMetre, double windKph, double drafting,
@@ -90,10 +87,10 @@ std::optional<Data> TacxFEC::trackResistancePage(double gradePercent, double crr
   }
   const double grade = std::min(gradePercent, 200.0);
   const int value = grade <= -200.0 ? 0 : roundClamped((grade + 200.0) / 0.01, 0, 65535);
-  Data page{0x33, byte1, 0xFF, 0xFF, 0xFF};
-  appendLE16(page, value);
-  page.push_back(static_cast<std::uint8_t>(roundClamped(crr / 0.00005, 0, 255)));
-  return page;
+  ByteWriter page(ByteOrder::littleEndian, {0x33, byte1, 0xFF, 0xFF, 0xFF});
+  page.u16(static_cast<std::uint16_t>(value));
+  page.u8(static_cast<std::uint8_t>(roundClamped(crr / 0.00005, 0, 255)));
+  return std::move(page.data);
 }
 
 std::optional<Data> TacxFEC::userConfigurationPage(double userKg, double bicycleKg, double wheelMetres) {
@@ -104,14 +101,14 @@ std::optional<Data> TacxFEC::userConfigurationPage(double userKg, double bicycle
   const int bicycle = roundClamped(bicycleKg * 20.0, 0, 4095);
   // A negative diameter is read as 0; anything past 2559 mm has no byte form.
   const int wheel = roundClamped(wheelMetres * 1000.0, 0, 1000000);
-  Data page{0x37};
-  appendLE16(page, user);
-  page.push_back(0xFF);
-  page.push_back(static_cast<std::uint8_t>((wheel % 10) | ((bicycle & 0x0F) << 4)));
-  page.push_back(static_cast<std::uint8_t>(bicycle >> 4));
-  page.push_back(wheel <= 2559 ? static_cast<std::uint8_t>(wheel / 10) : 0xFF);
-  page.push_back(0x00);
-  return page;
+  ByteWriter page(ByteOrder::littleEndian, {0x37});
+  page.u16(static_cast<std::uint16_t>(user));
+  page.u8(0xFF);
+  page.u8(static_cast<std::uint8_t>((wheel % 10) | ((bicycle & 0x0F) << 4)));
+  page.u8(static_cast<std::uint8_t>(bicycle >> 4));
+  page.u8(wheel <= 2559 ? static_cast<std::uint8_t>(wheel / 10) : 0xFF);
+  page.u8(0x00);
+  return std::move(page.data);
 }
 
 std::optional<Data> TacxFEC::riderConfigurationPage(double totalMass) {

@@ -5,19 +5,21 @@
 #include <cstdlib>
 #include <utility>
 
+#include "RivokPlatform/Bytes/ByteReader.hpp"
 #include "RivokTrainers/MakerControl.hpp"
+#include "RivokTrainers/TrainerDrivers.hpp"
 
 namespace rivok {
 
 namespace {
 
-constexpr std::uint8_t kRequestControl = 0x00;
-constexpr std::uint8_t kReset = 0x01;
-constexpr std::uint8_t kSetTargetPower = 0x05;
-constexpr std::uint8_t kSetSimulation = 0x11;
+constexpr std::uint8_t kRequestControl = rawValue(FTMS::OpCode::requestControl);
+constexpr std::uint8_t kReset = rawValue(FTMS::OpCode::reset);
+constexpr std::uint8_t kSetTargetPower = rawValue(FTMS::OpCode::setTargetPower);
+constexpr std::uint8_t kSetSimulation = rawValue(FTMS::OpCode::setSimulation);
 
-constexpr std::uint8_t kSuccess = 0x01;
-constexpr std::uint8_t kNotPermitted = 0x05;
+constexpr std::uint8_t kSuccess = rawValue(FTMS::ResultCode::success);
+constexpr std::uint8_t kNotPermitted = rawValue(FTMS::ResultCode::notPermitted);
 
 // Two upper-case hexadecimal digits, as "%02X" writes them.
 std::string hexByte(std::uint8_t byte) {
@@ -29,8 +31,9 @@ std::uint8_t firstByte(const Data& bytes) { return bytes.empty() ? 0 : bytes[0];
 
 // The watts carried by a Set Target Power command of more than 2 bytes.
 std::optional<int> commandWatts(const Data& bytes) {
-  if (bytes.size() <= 2) return std::nullopt;
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[1] | (bytes[2] << 8)));
+  ByteReader in(bytes, ByteOrder::littleEndian);
+  if (!in.skip(1)) return std::nullopt;
+  return in.s16();
 }
 
 // The words for a result code: in "Target power: " and "Simulation mode: "

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
+#include "RivokPlatform/Bytes/ByteReader.hpp"
+#include "RivokPlatform/Bytes/ByteWriter.hpp"
 #include "RivokPlatform/Numeric/NumericCast.hpp"
 #include "RivokTrainers/WattbikeAtom.hpp"
 
@@ -13,22 +16,6 @@ static_assert(enumTableIsValid<FTMS::OpCode>());
 static_assert(enumTableIsValid<FTMS::ResultCode>());
 
 namespace {
-
-// Little-endian reads; the caller has checked that the bytes are there.
-std::uint16_t u16(ByteView b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
-std::int16_t s16(ByteView b, std::size_t at) { return static_cast<std::int16_t>(u16(b, at)); }
-std::uint32_t u24(ByteView b, std::size_t at) {
-  return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
-         (static_cast<std::uint32_t>(b[at + 2]) << 16);
-}
-
-void appendLE16(Data& out, std::int16_t value) {
-  const auto bits = static_cast<std::uint16_t>(value);
-  out.push_back(static_cast<std::uint8_t>(bits & 0xFF));
-  out.push_back(static_cast<std::uint8_t>(bits >> 8));
-}
 
 std::string asciiLower(std::string text) {
   for (char& c : text) {
@@ -60,14 +47,14 @@ const BluetoothUUID& heartRateMeasurement() { static const BluetoothUUID id("2A3
 std::optional<OpCode> opCode(std::uint8_t byte) { return enumFromRaw<OpCode>(byte); }
 std::optional<ResultCode> resultCode(std::uint8_t byte) { return enumFromRaw<ResultCode>(byte); }
 
-Data requestControl() { return {0x00}; }
-Data reset() { return {0x01}; }
-Data start() { return {0x07}; }
+Data requestControl() { return {rawValue(OpCode::requestControl)}; }
+Data reset() { return {rawValue(OpCode::reset)}; }
+Data start() { return {rawValue(OpCode::start)}; }
 
 Data targetPower(int watts) {
-  Data out{0x05};
-  appendLE16(out, static_cast<std::int16_t>(std::clamp(watts, -32768, 32767)));
-  return out;
+  ByteWriter out(ByteOrder::littleEndian, {rawValue(OpCode::setTargetPower)});
+  out.s16(static_cast<std::int16_t>(std::clamp(watts, -32768, 32767)));
+  return std::move(out.data);
 }
 
 std::optional<Data> simulation(double grade) {
@@ -76,67 +63,50 @@ std::optional<Data> simulation(double grade) {
   }
   // std::round rounds half away from zero; the saturating cast clamps.
   const auto hundredths = saturatingCast<std::int16_t>(std::round(grade * 100.0));
-  Data out{0x11, 0x00, 0x00};
-  appendLE16(out, hundredths);
-  out.push_back(0x28);  // rolling resistance 0.0040
-  out.push_back(0x33);  // wind resistance 0.51 kg/m
-  return out;
+  ByteWriter out(ByteOrder::littleEndian, {rawValue(OpCode::setSimulation), 0x00, 0x00});
+  out.s16(hundredths);
+  out.u8(0x28);  // rolling resistance 0.0040
+  out.u8(0x33);  // wind resistance 0.51 kg/m
+  return std::move(out.data);
 }
 
 std::optional<BikeData> parseIndoorBikeData(ByteView bytes) {
-  if (bytes.size() < 2) {
+  ByteReader in(bytes, ByteOrder::littleEndian);
+  const std::optional<std::uint16_t> flags = in.u16();
+  if (!flags) {
     return std::nullopt;
   }
-  const unsigned flags = bytes[0] | (bytes[1] << 8);
+  // Fields come in flag order; the reading ends at the first one cut short.
   BikeData data;
-  std::size_t at = 2;
-  // True when `width` more bytes are there; otherwise the reading ends.
-  auto has = [&](std::size_t width) { return at + width <= bytes.size(); };
-
-  if ((flags & 0x0001) == 0) {  // More Data clear: instantaneous speed present
-    if (!has(2)) return data;
-    data.speedKph = u16(bytes, at) / 100.0;
-    at += 2;
+  if ((*flags & 0x0001) == 0) {  // More Data clear: instantaneous speed present
+    const auto speed = in.u16();
+    if (!speed) return data;
+    data.speedKph = *speed / 100.0;
   }
-  if (flags & 0x0002) {  // average speed
-    if (!has(2)) return data;
-    at += 2;
+  if ((*flags & 0x0002) && !in.skip(2)) return data;  // average speed
+  if (*flags & 0x0004) {
+    const auto cadence = in.u16();
+    if (!cadence) return data;
+    data.cadence = *cadence / 2.0;
   }
-  if (flags & 0x0004) {
-    if (!has(2)) return data;
-    data.cadence = u16(bytes, at) / 2.0;
-    at += 2;
+  if ((*flags & 0x0008) && !in.skip(2)) return data;  // average cadence
+  if (*flags & 0x0010) {
+    const auto distance = in.u24();
+    if (!distance) return data;
+    data.distance = static_cast<double>(*distance);
   }
-  if (flags & 0x0008) {  // average cadence
-    if (!has(2)) return data;
-    at += 2;
+  if ((*flags & 0x0020) && !in.skip(2)) return data;  // resistance level
+  if (*flags & 0x0040) {
+    const auto power = in.s16();
+    if (!power) return data;
+    data.power = static_cast<double>(*power);
   }
-  if (flags & 0x0010) {
-    if (!has(3)) return data;
-    data.distance = static_cast<double>(u24(bytes, at));
-    at += 3;
-  }
-  if (flags & 0x0020) {  // resistance level
-    if (!has(2)) return data;
-    at += 2;
-  }
-  if (flags & 0x0040) {
-    if (!has(2)) return data;
-    data.power = static_cast<double>(s16(bytes, at));
-    at += 2;
-  }
-  if (flags & 0x0080) {  // average power
-    if (!has(2)) return data;
-    at += 2;
-  }
-  if (flags & 0x0100) {  // expended energy
-    if (!has(5)) return data;
-    at += 5;
-  }
-  if (flags & 0x0200) {
-    if (!has(1)) return data;
-    if (bytes[at] != 0) data.heartRate = static_cast<double>(bytes[at]);
-    at += 1;
+  if ((*flags & 0x0080) && !in.skip(2)) return data;  // average power
+  if ((*flags & 0x0100) && !in.skip(5)) return data;  // expended energy
+  if (*flags & 0x0200) {
+    const auto beats = in.u8();
+    if (!beats) return data;
+    if (*beats != 0) data.heartRate = static_cast<double>(*beats);
   }
   return data;
 }
@@ -145,18 +115,20 @@ std::optional<BikeData> parseCyclingPower(ByteView bytes, CrankState& crank, dou
   if (bytes.size() < 4) {
     return std::nullopt;
   }
+  ByteReader in(bytes, ByteOrder::littleEndian);
+  const std::uint16_t flags = in.u16().value_or(0);
   BikeData data;
-  data.power = static_cast<double>(s16(bytes, 2));
-  const unsigned flags = bytes[0];
-  std::size_t at = 4;
-  if (flags & 0x01) at += 1;  // pedal power balance
-  if (flags & 0x04) at += 2;  // accumulated torque
-  if (flags & 0x10) at += 6;  // wheel revolution data
-  if ((flags & 0x20) == 0 || at + 4 > bytes.size()) {
+  data.power = static_cast<double>(in.s16().value_or(0));
+  if ((flags & 0x01) && !in.skip(1)) return data;  // pedal power balance
+  if ((flags & 0x04) && !in.skip(2)) return data;  // accumulated torque
+  if ((flags & 0x10) && !in.skip(6)) return data;  // wheel revolution data
+  const std::optional<std::uint16_t> crankRevs = in.u16();
+  const std::optional<std::uint16_t> crankTime = in.u16();
+  if ((flags & 0x20) == 0 || !crankRevs || !crankTime) {
     return data;
   }
-  const std::uint16_t revs = u16(bytes, at);
-  const std::uint16_t time = u16(bytes, at + 2);
+  const std::uint16_t revs = *crankRevs;
+  const std::uint16_t time = *crankTime;
   if (crank.revs && crank.eventTime && time != *crank.eventTime && revs != *crank.revs &&
       static_cast<std::uint16_t>(revs - *crank.revs) <= 19) {
     const auto count = static_cast<std::uint16_t>(revs - *crank.revs);
@@ -176,12 +148,14 @@ std::optional<int> heartRate(ByteView bytes) {
   if (bytes.empty()) {
     return std::nullopt;
   }
-  if (bytes[0] & 0x01) {
-    if (bytes.size() < 3) return std::nullopt;
-    return static_cast<int>(u16(bytes, 1));
+  ByteReader in(bytes, ByteOrder::littleEndian);
+  const std::uint8_t flags = in.u8().value_or(0);
+  if (flags & 0x01) {
+    if (const auto wide = in.u16()) return static_cast<int>(*wide);
+    return std::nullopt;
   }
-  if (bytes.size() < 2) return std::nullopt;
-  return static_cast<int>(bytes[1]);
+  if (const auto narrow = in.u8()) return static_cast<int>(*narrow);
+  return std::nullopt;
 }
 
 std::optional<Response> parseResponse(ByteView bytes) {
@@ -199,20 +173,25 @@ std::optional<Status> parseStatus(ByteView bytes) {
     case 0x01: return Status::simple(Status::Kind::reset);
     case 0x02: return Status::simple(Status::Kind::stoppedByUser);
     case 0x04: return Status::simple(Status::Kind::startedByUser);
-    case 0x08:
-      if (bytes.size() >= 3) return Status::targetPowerChanged(s16(bytes, 1));
+    case 0x08: {
+      ByteReader in(bytes.subspan(1), ByteOrder::littleEndian);
+      if (const auto watts = in.s16()) return Status::targetPowerChanged(*watts);
       return Status::other(0x08);
+    }
     case 0xFF: return Status::simple(Status::Kind::controlLost);
     default: return Status::other(bytes[0]);
   }
 }
 
 std::optional<PowerRange> parsePowerRange(ByteView bytes) {
-  if (bytes.size() < 4) {
+  ByteReader in(bytes, ByteOrder::littleEndian);
+  const std::optional<std::int16_t> low = in.s16();
+  const std::optional<std::int16_t> high = in.s16();
+  if (!low || !high) {
     return std::nullopt;
   }
-  const int minimum = s16(bytes, 0);
-  const int maximum = s16(bytes, 2);
+  const int minimum = *low;
+  const int maximum = *high;
   if (!(minimum < maximum)) {
     return std::nullopt;
   }

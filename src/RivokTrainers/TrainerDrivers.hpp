@@ -178,24 +178,24 @@ bool isNeverConnect(const std::optional<std::string>& name,
 template <>
 struct EnumTraits<FTMS::OpCode> {
   static constexpr auto table = std::to_array<EnumEntry<FTMS::OpCode, std::uint8_t>>({
-      {FTMS::OpCode::requestControl, 0x00},
-      {FTMS::OpCode::reset, 0x01},
-      {FTMS::OpCode::setTargetPower, 0x05},
-      {FTMS::OpCode::setSimulation, 0x11},
-      {FTMS::OpCode::start, 0x07},
-      {FTMS::OpCode::stop, 0x08},
-      {FTMS::OpCode::response, 0x80},
+      {FTMS::OpCode::requestControl, static_cast<std::uint8_t>(FTMS::OpCode::requestControl)},
+      {FTMS::OpCode::reset, static_cast<std::uint8_t>(FTMS::OpCode::reset)},
+      {FTMS::OpCode::setTargetPower, static_cast<std::uint8_t>(FTMS::OpCode::setTargetPower)},
+      {FTMS::OpCode::setSimulation, static_cast<std::uint8_t>(FTMS::OpCode::setSimulation)},
+      {FTMS::OpCode::start, static_cast<std::uint8_t>(FTMS::OpCode::start)},
+      {FTMS::OpCode::stop, static_cast<std::uint8_t>(FTMS::OpCode::stop)},
+      {FTMS::OpCode::response, static_cast<std::uint8_t>(FTMS::OpCode::response)},
   });
 };
 
 template <>
 struct EnumTraits<FTMS::ResultCode> {
   static constexpr auto table = std::to_array<EnumEntry<FTMS::ResultCode, std::uint8_t>>({
-      {FTMS::ResultCode::success, 0x01},
-      {FTMS::ResultCode::notSupported, 0x02},
-      {FTMS::ResultCode::invalidParameter, 0x03},
-      {FTMS::ResultCode::failed, 0x04},
-      {FTMS::ResultCode::notPermitted, 0x05},
+      {FTMS::ResultCode::success, static_cast<std::uint8_t>(FTMS::ResultCode::success)},
+      {FTMS::ResultCode::notSupported, static_cast<std::uint8_t>(FTMS::ResultCode::notSupported)},
+      {FTMS::ResultCode::invalidParameter, static_cast<std::uint8_t>(FTMS::ResultCode::invalidParameter)},
+      {FTMS::ResultCode::failed, static_cast<std::uint8_t>(FTMS::ResultCode::failed)},
+      {FTMS::ResultCode::notPermitted, static_cast<std::uint8_t>(FTMS::ResultCode::notPermitted)},
   });
 };
 

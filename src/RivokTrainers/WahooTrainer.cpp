@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
+#include "RivokPlatform/Bytes/ByteWriter.hpp"
 #include "RivokPlatform/Numeric/NumericCast.hpp"
 
 namespace rivok {
@@ -15,15 +17,9 @@ constexpr std::uint8_t kErg = 0x42;
 constexpr std::uint8_t kSimulation = 0x43;
 constexpr std::uint8_t kGrade = 0x46;
 
-void appendLE16(Data& out, unsigned value) {
-  out.push_back(static_cast<std::uint8_t>(value & 0xFF));
-  out.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
-}
-
-// Signed 16-bit, two's complement on the wire.
-void appendSigned16(Data& out, long long value) {
-  const auto held = std::clamp(value, -32768LL, 32767LL);
-  appendLE16(out, static_cast<unsigned>(static_cast<std::uint16_t>(static_cast<std::int16_t>(held))));
+// Signed 16-bit, two's complement on the wire, held to its range.
+void appendSigned16(ByteWriter& out, long long value) {
+  out.s16(static_cast<std::int16_t>(std::clamp(value, -32768LL, 32767LL)));
 }
 
 std::uint8_t opCode(const Data& command) {
@@ -57,18 +53,19 @@ const MakerControlType& WahooTrainer::type() {
 // Commands
 
 Data WahooTrainer::ergCommand(int watts) {
-  Data command{kErg};
+  ByteWriter command(ByteOrder::littleEndian, {kErg});
   appendSigned16(command, watts);
-  return command;
+  return std::move(command.data);
 }
 
 std::optional<Data> WahooTrainer::simulationCommand(double massKg) {
   if (!std::isfinite(massKg)) return std::nullopt;
-  Data command{kSimulation};
+  ByteWriter command(ByteOrder::littleEndian, {kSimulation});
   appendSigned16(command, saturatingCast<long long>(std::round(massKg * 100.0)));
   // Rolling resistance 40 (×10000) and wind resistance 510 (×1000).
-  command.insert(command.end(), {0x28, 0x00, 0xFE, 0x01});
-  return command;
+  command.u16(40);
+  command.u16(510);
+  return std::move(command.data);
 }
 
 std::optional<Data> WahooTrainer::gradeCommand(double gradePercent) {
@@ -79,9 +76,9 @@ std::optional<Data> WahooTrainer::gradeCommand(double gradePercent) {
     value = static_cast<unsigned>(
         std::clamp(saturatingCast<int>(std::round((grade / 100.0 + 1.0) * 65535.0 * 0.5)), 0, 65535));
   }
-  Data command{kGrade};
-  appendLE16(command, value);
-  return command;
+  ByteWriter command(ByteOrder::littleEndian, {kGrade});
+  command.u16(static_cast<std::uint16_t>(value));
+  return std::move(command.data);
 }
 
 // Opening

@@ -9,8 +9,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "RivokNet/Core/ByteReader.hpp"
-#include "RivokNet/Core/ByteWriter.hpp"
+#include "RivokPlatform/Bytes/ByteReader.hpp"
+#include "RivokPlatform/Bytes/ByteWriter.hpp"
 #include "RivokPlatform/Storage/JsonRecord.hpp"
 #include "Support/NetFixtures.hpp"
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "RivokNet/Core/ByteWriter.hpp"
 #include "RivokNet/Core/Packets.hpp"
+#include "RivokPlatform/Bytes/ByteWriter.hpp"
 #include "Support/NetFixtures.hpp"
 
 namespace rivok {

@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "RivokNet/Core/ByteReader.hpp"
-#include "RivokNet/Core/ByteWriter.hpp"
+#include "RivokPlatform/Bytes/ByteReader.hpp"
+#include "RivokPlatform/Bytes/ByteWriter.hpp"
 #include "RivokPlatform/Hash/Hasher.hpp"
 #include "RivokPlatform/Storage/JsonRecord.hpp"
 

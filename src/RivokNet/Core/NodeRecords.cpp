@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "RivokNet/Core/ByteReader.hpp"
-#include "RivokNet/Core/ByteWriter.hpp"
 #include "RivokNet/Core/Packets.hpp"
+#include "RivokPlatform/Bytes/ByteReader.hpp"
+#include "RivokPlatform/Bytes/ByteWriter.hpp"
 
 namespace rivok {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "RivokNet/Core/ByteWriter.hpp"
+#include "RivokPlatform/Bytes/ByteWriter.hpp"
 
 namespace rivok {
 

@@ -44,6 +44,9 @@ std::uint32_t crc32(ByteView bytes, std::uint32_t previous = 0);
 /// zlib's Adler-32, the checksum that ends a zlib stream.
 std::uint32_t adler32(ByteView bytes);
 
+/// The order of a fixed-width field's bytes.
+enum class ByteOrder { bigEndian, littleEndian };
+
 /// The unsigned integer stored big-endian at `offset`; 0 when the offset is
 /// negative or the buffer does not hold all of its bytes there.
 template <std::unsigned_integral T>

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "RivokNet/Core/ByteReader.hpp"
-#include "RivokNet/Core/ByteWriter.hpp"
+#include "RivokPlatform/Bytes/ByteReader.hpp"
+#include "RivokPlatform/Bytes/ByteWriter.hpp"
 #include "RivokPlatform/Numeric/NumericCast.hpp"
 
 namespace rivok {

@@ -1,5 +1,5 @@
-#include "RivokNet/Core/ByteReader.hpp"
-#include "RivokNet/Core/ByteWriter.hpp"
+#include "RivokPlatform/Bytes/ByteReader.hpp"
+#include "RivokPlatform/Bytes/ByteWriter.hpp"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +120,55 @@ TEST(ByteReader, FailedReadsLeaveThePositionAsDocumented) {
   EXPECT_EQ(e.bytes(0), Data{});
   EXPECT_EQ(e.bytes(-1), std::nullopt);
   EXPECT_EQ(e.rest(), Data{});
+}
+
+// Little-endian fields are the big-endian ones with their bytes turned round,
+// strings and length prefixes included; a cut field gives nothing in either order.
+TEST(ByteReader, LittleEndianFieldsMirrorBigEndianOnes) {
+  for (const ByteOrder order : {ByteOrder::bigEndian, ByteOrder::littleEndian}) {
+    ByteWriter w(order);
+    w.u16(0x0102);
+    w.s16(-2);
+    w.u32(0x03040506);
+    w.u64(0x0708090A0B0C0D0EULL);
+    w.blob(bytesOf({0xAA}));
+    const Data expected = order == ByteOrder::bigEndian
+                              ? bytesOf({1, 2, 0xFF, 0xFE, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0, 1, 0xAA})
+                              : bytesOf({2, 1, 0xFE, 0xFF, 6, 5, 4, 3, 14, 13, 12, 11, 10, 9, 8, 7, 1, 0, 0xAA});
+    EXPECT_EQ(w.data, expected);
+
+    ByteReader r(w.data, order);
+    EXPECT_EQ(r.u16(), 0x0102);
+    EXPECT_EQ(r.s16(), -2);
+    EXPECT_EQ(r.u32(), 0x03040506u);
+    EXPECT_EQ(r.u64(), 0x0708090A0B0C0D0EULL);
+    EXPECT_EQ(r.blob(), bytesOf({0xAA}));
+    EXPECT_TRUE(r.isAtEnd());
+  }
+}
+
+TEST(ByteReader, ThreeByteFieldsAndSkipsStopAtTheEnd) {
+  const Data little = bytesOf({0x01, 0x02, 0x03, 0x04});
+  ByteReader le(little, ByteOrder::littleEndian);
+  EXPECT_EQ(le.u24(), 0x030201u);
+  EXPECT_EQ(le.u24(), std::nullopt);
+  EXPECT_EQ(le.at(), 3u);
+  EXPECT_FALSE(le.skip(2));
+  EXPECT_EQ(le.at(), 3u);
+  EXPECT_TRUE(le.skip(1));
+  EXPECT_TRUE(le.isAtEnd());
+  EXPECT_TRUE(le.skip(0));
+
+  ByteReader be(little);
+  EXPECT_EQ(be.u24(), 0x010203u);
+  EXPECT_EQ(be.s16(), std::nullopt);
+}
+
+// A writer started from bytes keeps them in front of what it writes.
+TEST(ByteWriter, StartsAfterTheBytesItIsGiven) {
+  ByteWriter w(ByteOrder::littleEndian, bytesOf({0x05}));
+  w.s16(-300);
+  EXPECT_EQ(w.data, bytesOf({0x05, 0xD4, 0xFE}));
 }
 
 TEST(ByteReader, NonFiniteFloatsAreRefusedButConsumed) {

@@ -1,4 +1,4 @@
-#include "RivokNet/Core/ByteWriter.hpp"
+#include "RivokPlatform/Bytes/ByteWriter.hpp"
 
 #include <algorithm>
 #include <bit>

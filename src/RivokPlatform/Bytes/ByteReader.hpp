@@ -8,18 +8,23 @@
 
 namespace rivok {
 
-/// Takes big-endian fields off the front of a received buffer. Every read gives
-/// nothing when the buffer can't supply the field, so a short or damaged
-/// datagram never fails in any other way; the position never passes the end.
+/// Takes fixed-width fields (big-endian unless told otherwise) off the front of
+/// a received buffer. Every read gives nothing when the buffer can't supply the
+/// field, so a short or damaged datagram or notification never fails in any
+/// other way; the position never passes the end.
 ///
 /// The reader views the caller's buffer, which must outlive it.
 class ByteReader {
  public:
-  explicit ByteReader(ByteView data) : data_(data) {}
-  explicit ByteReader(Data&&) = delete;  // would view a dead temporary
+  explicit ByteReader(ByteView data, ByteOrder order = ByteOrder::bigEndian) : data_(data), order_(order) {}
+  explicit ByteReader(Data&&, ByteOrder = ByteOrder::bigEndian) = delete;  // would view a dead temporary
 
   std::optional<std::uint8_t> u8();
   std::optional<std::uint16_t> u16();
+  /// Two's complement.
+  std::optional<std::int16_t> s16();
+  /// Three bytes.
+  std::optional<std::uint32_t> u24();
   std::optional<std::uint32_t> u32();
   std::optional<std::uint64_t> u64();
   /// A binary32 bit pattern; NaN and infinities give nothing (the 4 bytes are
@@ -35,6 +40,8 @@ class ByteReader {
   std::optional<std::string> string();
   /// Every remaining byte; never fails.
   Data rest();
+  /// Passes over n bytes; false, with the position unchanged, when fewer remain.
+  bool skip(std::size_t n);
 
   ByteView data() const { return data_; }
   /// Position of the next unread byte.
@@ -46,9 +53,10 @@ class ByteReader {
 
  private:
   template <class T>
-  std::optional<T> fixed();
+  std::optional<T> fixed(std::size_t width = sizeof(T));
 
   ByteView data_;
+  ByteOrder order_;
   std::size_t at_ = 0;
 };
 
