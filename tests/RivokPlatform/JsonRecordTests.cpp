@@ -4,11 +4,23 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
 
 namespace rivok {
+
+enum class RecordCaseShade { light, dark };
+
+template <>
+struct EnumTraits<RecordCaseShade> {
+  static constexpr auto table = std::to_array<EnumEntry<RecordCaseShade>>({
+      {RecordCaseShade::light, "light"},
+      {RecordCaseShade::dark, "dark"},
+  });
+};
+
 namespace {
 
 using ::testing::HasSubstr;
@@ -171,6 +183,27 @@ TEST(JsonRecordTest, ReaderNeedsAnObject) {
   const Json list = Json::array();
   EXPECT_EQ(errorOf([&] { RecordReader(list, "plan"); }),
             "plan: expected an object, found a list");
+}
+
+// Stored enumerations: strict reads name the key and the text; lenient reads
+// and the fallback form treat wrong types and unknown texts as absent.
+TEST(JsonRecordTest, EnumerationsReadStrictlyOrLeniently) {
+  const Json json = parseJson(R"({"known": "dark", "unknown": "grey", "number": 2, "none": null})");
+  const RecordReader reader(json, "theme");
+  using Shade = RecordCaseShade;
+  EXPECT_EQ(reader.optionalCase<Shade>("known"), Shade::dark);
+  EXPECT_EQ(reader.requireCase<Shade>("known"), Shade::dark);
+  EXPECT_EQ(reader.optionalCase<Shade>("none"), std::nullopt);
+  EXPECT_EQ(errorOf([&] { reader.optionalCase<Shade>("unknown"); }), "theme.unknown: unknown value \"grey\"");
+  EXPECT_THAT(errorOf([&] { reader.optionalCase<Shade>("number"); }), HasSubstr("theme.number"));
+  EXPECT_EQ(errorOf([&] { reader.requireCase<Shade>("none"); }), "theme.none: missing");
+
+  for (const char* key : {"unknown", "number", "none", "absent"}) {
+    EXPECT_EQ(reader.optionalCase<Shade>(key, FieldMode::lenient), std::nullopt) << key;
+    EXPECT_EQ(reader.lenientCase(key, Shade::light), Shade::light) << key;
+  }
+  EXPECT_EQ(reader.optionalCase<Shade>("known", FieldMode::lenient), Shade::dark);
+  EXPECT_EQ(reader.lenientCase("known", Shade::light), Shade::dark);
 }
 
 }  // namespace

@@ -14,22 +14,6 @@ namespace rivok {
 
 namespace {
 
-template <TabledEnum E>
-std::optional<E> optionalCase(const RecordReader& record, std::string_view key) {
-  const std::optional<std::string> raw = record.optional<std::string>(key);
-  if (!raw) return std::nullopt;
-  const std::optional<E> value = enumFromRaw<E>(std::string_view(*raw));
-  if (!value) record.fail(key, "\"" + *raw + "\" names no case");
-  return value;
-}
-
-template <TabledEnum E>
-E requireCase(const RecordReader& record, std::string_view key) {
-  const std::optional<E> value = optionalCase<E>(record, key);
-  if (!value) record.fail(key, "missing");
-  return *value;
-}
-
 const Json& requireList(const RecordReader& record, std::string_view key) {
   const Json* list = record.find(key);
   if (list == nullptr) record.fail(key, "missing");
@@ -106,11 +90,10 @@ Json CourseRequest::toJson() const {
 
 CourseRequest CourseRequest::fromJson(const RecordReader& record) {
   CourseRequest request;
-  request.type = optionalCase<CourseType>(record, "type").value_or(request.type);
-  request.intervalStyle =
-      optionalCase<IntervalStyle>(record, "intervalStyle").value_or(request.intervalStyle);
+  request.type = record.optionalCase<CourseType>("type").value_or(request.type);
+  request.intervalStyle = record.optionalCase<IntervalStyle>("intervalStyle").value_or(request.intervalStyle);
   request.durationMin = record.get("durationMin", request.durationMin);
-  request.intensity = optionalCase<Intensity>(record, "intensity").value_or(request.intensity);
+  request.intensity = record.optionalCase<Intensity>("intensity").value_or(request.intensity);
   request.seed = record.get("seed", request.seed);
   request.mapID = record.get("mapID", request.mapID);
   request.isLap = record.get("isLap", request.isLap);
@@ -142,7 +125,7 @@ Json Segment::toJson() const {
 
 Segment Segment::fromJson(const RecordReader& record) {
   Segment segment;
-  segment.kind = requireCase<Kind>(record, "kind");
+  segment.kind = record.requireCase<Kind>("kind");
   segment.length = requireFinite(record, "length");
   if (segment.length < 0) record.fail("length", "negative");
   segment.grade = record.require<double>("grade");
@@ -173,7 +156,7 @@ Json CourseFeature::toJson() const {
 CourseFeature CourseFeature::fromJson(const RecordReader& record) {
   CourseFeature feature;
   feature.id = record.require<int>("id");
-  feature.kind = requireCase<Kind>(record, "kind");
+  feature.kind = record.requireCase<Kind>("kind");
   feature.start = record.require<double>("start");
   feature.end = record.require<double>("end");
   feature.avgGrade = record.require<double>("avgGrade");

@@ -46,10 +46,7 @@ Json SegmentResult::toJson() const {
 SegmentResult SegmentResult::fromJson(const RecordReader& record) {
   SegmentResult result;
   result.id = record.require<int>("id");
-  const std::string kind = record.require<std::string>("kind");
-  const std::optional<RaceSegment::Kind> known = enumFromRaw<RaceSegment::Kind>(kind);
-  if (!known) record.fail("kind", "\"" + kind + "\" names no case");
-  result.kind = *known;
+  result.kind = record.requireCase<RaceSegment::Kind>("kind");
   result.name = record.require<std::string>("name");
   result.time = record.require<double>("time");
   result.previousBest = record.optional<double>("previousBest");

@@ -82,9 +82,7 @@ AppSettings AppSettings::fromJson(const Json& value, GraphicsQuality recommended
   s.saveRideShots = reader.get("saveRideShots", s.saveRideShots);
   s.music = reader.optionalCase<MusicSource>("music").value_or(s.soundtrack ? MusicSource::soundtrack
                                                                             : MusicSource::off);
-  if (const auto raw = reader.optional<std::string>("graphics", FieldMode::lenient)) {
-    s.graphics = enumFromRaw<GraphicsQuality>(std::string_view(*raw)).value_or(recommended);
-  }
+  s.graphics = reader.lenientCase("graphics", recommended);
   s.graphicsAutomatic = reader.get("graphicsAutomatic", s.graphics == recommended);
   s.dayCycle = reader.get("dayCycle", s.dayCycle);
   s.mapKit = reader.get("mapKit", s.mapKit);

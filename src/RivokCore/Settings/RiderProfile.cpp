@@ -54,9 +54,7 @@ RiderProfile RiderProfile::fromJson(const Json& value, int year) {
   if (const auto born = reader.optional<int>("birthYear", FieldMode::lenient)) {
     if (birthYears(year).contains(*born)) profile.birthYear = born;
   }
-  if (const auto raw = reader.optional<std::string>("gender", FieldMode::lenient)) {
-    profile.gender = enumFromRaw<RiderGender>(std::string_view(*raw));
-  }
+  profile.gender = reader.optionalCase<RiderGender>("gender", FieldMode::lenient);
   return profile;
 }
 

@@ -69,14 +69,16 @@ class RecordReader {
   }
 
   /// A stored enumeration, by its raw text: nothing when the field is missing
-  /// or null; throws RecordError when it is not text or names no case
-  /// ("unknown value \"x\"").
+  /// or null; when it is not text or names no case, throws RecordError
+  /// ("unknown value \"x\"") or, leniently, gives nothing. The one way records
+  /// read their enumerations.
   template <TabledEnum E>
     requires std::same_as<EnumRaw<E>, std::string_view>
-  std::optional<E> optionalCase(std::string_view key) const {
-    const auto raw = optional<std::string>(key);
+  std::optional<E> optionalCase(std::string_view key, FieldMode mode = FieldMode::strict) const {
+    const auto raw = optional<std::string>(key, mode);
     if (!raw) return std::nullopt;
     if (auto value = enumFromRaw<E>(std::string_view(*raw))) return *value;
+    if (mode == FieldMode::lenient) return std::nullopt;
     fail(key, "unknown value \"" + *raw + "\"");
   }
 
@@ -93,9 +95,7 @@ class RecordReader {
   template <TabledEnum E>
     requires std::same_as<EnumRaw<E>, std::string_view>
   E lenientCase(std::string_view key, E fallback) const {
-    auto raw = optional<std::string>(key, FieldMode::lenient);
-    if (!raw) return fallback;
-    return enumFromRaw<E>(std::string_view(*raw)).value_or(fallback);
+    return optionalCase<E>(key, FieldMode::lenient).value_or(fallback);
   }
 
   /// A nested object as a reader whose context is this field's path. Throws
