@@ -314,60 +314,15 @@ std::size_t std::hash<rivok::CourseRequest>::operator()(
   return hasher.value();
 }
 
-namespace {
-
-void addOptionalInt(rivok::Hasher& hasher, const std::optional<int>& value) {
-  hasher.add(value.has_value());
-  if (value) hasher.add(static_cast<std::int64_t>(*value));
-}
-
-}  // namespace
-
 std::size_t std::hash<rivok::Segment>::operator()(const rivok::Segment& segment) const noexcept {
-  rivok::Hasher hasher;
-  hasher.add(std::string_view(rivok::rawValue(segment.kind)));
-  hasher.add(segment.length);
-  hasher.add(segment.grade);
-  hasher.add(segment.targetPct);
-  hasher.add(segment.estDuration);
-  hasher.add(segment.label);
-  addOptionalInt(hasher, segment.rep);
-  addOptionalInt(hasher, segment.repCount);
-  return hasher.value();
+  return rivok::hashFields<8>(segment);
 }
 
 std::size_t std::hash<rivok::CourseFeature>::operator()(
     const rivok::CourseFeature& feature) const noexcept {
-  rivok::Hasher hasher;
-  hasher.add(static_cast<std::int64_t>(feature.id));
-  hasher.add(std::string_view(rivok::rawValue(feature.kind)));
-  hasher.add(feature.start);
-  hasher.add(feature.end);
-  hasher.add(feature.avgGrade);
-  hasher.add(feature.estDuration);
-  hasher.add(feature.name);
-  addOptionalInt(hasher, feature.rep);
-  addOptionalInt(hasher, feature.repCount);
-  return hasher.value();
+  return rivok::hashFields<9>(feature);
 }
 
 std::size_t std::hash<rivok::CourseFork>::operator()(const rivok::CourseFork& fork) const noexcept {
-  rivok::Hasher hasher;
-  hasher.add(static_cast<std::int64_t>(fork.id));
-  hasher.add(fork.start);
-  hasher.add(fork.baseStart);
-  hasher.add(fork.mainLength);
-  hasher.add(fork.altSegments);
-  hasher.add(fork.altLength);
-  hasher.add(fork.mainTitle);
-  hasher.add(fork.altTitle);
-  hasher.add(static_cast<std::int64_t>(fork.mainClimbs));
-  hasher.add(static_cast<std::int64_t>(fork.altClimbs));
-  hasher.add(fork.mainAscent);
-  hasher.add(fork.altAscent);
-  hasher.add(static_cast<std::int64_t>(fork.altSide));
-  hasher.add(fork.tookAlt);
-  hasher.add(fork.u0);
-  hasher.add(fork.u1);
-  return hasher.value();
+  return rivok::hashFields<16>(fork);
 }

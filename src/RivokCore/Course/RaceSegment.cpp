@@ -142,25 +142,10 @@ std::string Course::recordKey() const {
 
 std::size_t std::hash<rivok::RaceSegment>::operator()(
     const rivok::RaceSegment& segment) const noexcept {
-  rivok::Hasher hasher;
-  hasher.add(static_cast<std::int64_t>(segment.id));
-  hasher.add(std::string_view(rivok::rawValue(segment.kind)));
-  hasher.add(segment.name);
-  hasher.add(segment.start);
-  hasher.add(segment.end);
-  return hasher.value();
+  return rivok::hashFields<5>(segment);
 }
 
 std::size_t std::hash<rivok::SegmentResult>::operator()(
     const rivok::SegmentResult& result) const noexcept {
-  rivok::Hasher hasher;
-  hasher.add(static_cast<std::int64_t>(result.id));
-  hasher.add(std::string_view(rivok::rawValue(result.kind)));
-  hasher.add(result.name);
-  hasher.add(result.time);
-  hasher.add(result.previousBest);
-  hasher.add(result.leaderName);
-  hasher.add(result.leaderTime);
-  hasher.add(result.wonOverall);
-  return hasher.value();
+  return rivok::hashFields<8>(result);
 }

@@ -4,6 +4,8 @@
 #include <limits>
 #include <numbers>
 
+#include "RivokPlatform/Hash/Hasher.hpp"
+
 namespace rivok {
 
 namespace {
@@ -56,3 +58,15 @@ MapPoint MapGeo::metres(double latitude, double longitude) const {
 }
 
 }  // namespace rivok
+
+std::size_t std::hash<rivok::MapPoint>::operator()(const rivok::MapPoint& point) const noexcept {
+  return rivok::hashFields<2>(point);
+}
+
+std::size_t std::hash<rivok::MapBox>::operator()(const rivok::MapBox& box) const noexcept {
+  return rivok::hashFields<2>(box);
+}
+
+std::size_t std::hash<rivok::MapGeo>::operator()(const rivok::MapGeo& geo) const noexcept {
+  return rivok::hashFields<1>(geo);
+}

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <functional>
 
 namespace rivok {
 
@@ -47,3 +49,16 @@ struct MapGeo {
 };
 
 }  // namespace rivok
+
+template <>
+struct std::hash<rivok::MapPoint> {
+  std::size_t operator()(const rivok::MapPoint& point) const noexcept;
+};
+template <>
+struct std::hash<rivok::MapBox> {
+  std::size_t operator()(const rivok::MapBox& box) const noexcept;
+};
+template <>
+struct std::hash<rivok::MapGeo> {
+  std::size_t operator()(const rivok::MapGeo& geo) const noexcept;
+};

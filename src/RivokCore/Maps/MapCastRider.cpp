@@ -40,21 +40,5 @@ const std::set<char32_t>& MapCastRider::rudeEmoji() {
 }  // namespace rivok
 
 std::size_t std::hash<rivok::MapCastRider>::operator()(const rivok::MapCastRider& rider) const noexcept {
-  rivok::Hasher hasher;
-  hasher.add(rider.id);
-  hasher.add(rider.name);
-  hasher.add(rider.emoji);
-  hasher.add(rider.skin);
-  hasher.add(rivok::rawValue(rider.specialty));
-  hasher.add(rivok::rawValue(rider.personality));
-  hasher.add(rider.strength);
-  hasher.add(rider.aggression);
-  hasher.add(rider.chattiness);
-  hasher.add(rider.bio);
-  hasher.mix(rider.lines.size());
-  for (const auto& [event, lines] : rider.lines) {
-    hasher.add(event);
-    hasher.add(lines);
-  }
-  return hasher.value();
+  return rivok::hashFields<11>(rider);
 }

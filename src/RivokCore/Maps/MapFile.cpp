@@ -168,25 +168,9 @@ JSONValue MapFile::boxJSON(const MapBox& box) {
 
 std::size_t std::hash<rivok::MapFile::Author>::operator()(
     const rivok::MapFile::Author& author) const noexcept {
-  rivok::Hasher hasher;
-  hasher.add(author.name);
-  hasher.add(author.key);
-  return hasher.value();
+  return rivok::hashFields<2>(author);
 }
 
 std::size_t std::hash<rivok::MapFile>::operator()(const rivok::MapFile& map) const noexcept {
-  rivok::Hasher hasher;
-  hasher.add(map.format);
-  hasher.add(map.requiredFeatures);
-  hasher.add(map.id);
-  hasher.add(map.name);
-  hasher.add(map.blurb);
-  hasher.add(map.version);
-  hasher.add(map.created);
-  hasher.add(map.author);
-  hasher.add(map.license);
-  hasher.add(map.credits);
-  hasher.add(map.world);
-  hasher.add(map.routes);
-  return hasher.value();
+  return rivok::hashFields<12>(map);
 }

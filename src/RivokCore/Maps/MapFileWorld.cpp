@@ -395,143 +395,55 @@ JSONValue MapWorld::json() const {
 
 // MARK: Hashing, fields in declaration order
 
-using rivok::Hasher;
-
 std::size_t std::hash<rivok::MapLump>::operator()(const rivok::MapLump& lump) const noexcept {
-  Hasher hasher;
-  hasher.add(lump.name);
-  hasher.add(lump.kind);
-  hasher.add(lump.sha256);
-  hasher.add(lump.bytes);
-  return hasher.value();
+  return rivok::hashFields<4>(lump);
 }
 
 std::size_t std::hash<rivok::MapWorld::TerrainBase>::operator()(const rivok::MapWorld::TerrainBase& grid) const noexcept {
-  Hasher hasher;
-  hasher.add(grid.origin);
-  hasher.add(grid.cell);
-  hasher.add(grid.low);
-  hasher.add(grid.high);
-  return hasher.value();
+  return rivok::hashFields<4>(grid);
 }
 
 std::size_t std::hash<rivok::MapWorld::TerrainRoughness>::operator()(
     const rivok::MapWorld::TerrainRoughness& roughness) const noexcept {
-  Hasher hasher;
-  hasher.add(roughness.seed);
-  hasher.add(roughness.origin);
-  hasher.add(roughness.scale);
-  return hasher.value();
+  return rivok::hashFields<3>(roughness);
 }
 
 std::size_t std::hash<rivok::MapWorld::Hill>::operator()(const rivok::MapWorld::Hill& hill) const noexcept {
-  Hasher hasher;
-  hasher.add(hill.centre);
-  hasher.add(hill.sigma);
-  hasher.add(hill.rotation);
-  hasher.add(hill.height);
-  return hasher.value();
+  return rivok::hashFields<4>(hill);
 }
 
 std::size_t std::hash<rivok::MapWorld::Lake>::operator()(const rivok::MapWorld::Lake& lake) const noexcept {
-  Hasher hasher;
-  hasher.add(lake.name);
-  hasher.add(lake.points);
-  hasher.add(lake.level);
-  hasher.add(lake.bank);
-  hasher.add(lake.depth);
-  hasher.add(lake.shore);
-  return hasher.value();
+  return rivok::hashFields<6>(lake);
 }
 
 std::size_t std::hash<rivok::MapWorld::Islet>::operator()(const rivok::MapWorld::Islet& islet) const noexcept {
-  Hasher hasher;
-  hasher.add(islet.at);
-  hasher.add(islet.radius);
-  hasher.add(islet.height);
-  hasher.add(islet.wooded);
-  return hasher.value();
+  return rivok::hashFields<4>(islet);
 }
 
 std::size_t std::hash<rivok::MapWorld::SeaRock>::operator()(const rivok::MapWorld::SeaRock& rock) const noexcept {
-  Hasher hasher;
-  hasher.add(rock.at);
-  hasher.add(rock.radius);
-  hasher.add(rock.height);
-  hasher.add(rock.seed);
-  return hasher.value();
+  return rivok::hashFields<4>(rock);
 }
 
 std::size_t std::hash<rivok::MapWorld::Terrain>::operator()(const rivok::MapWorld::Terrain& terrain) const noexcept {
-  Hasher hasher;
-  hasher.add(terrain.base);
-  hasher.add(terrain.hills);
-  hasher.add(terrain.coasts);
-  hasher.add(terrain.lakes);
-  hasher.add(terrain.grid);
-  hasher.add(terrain.islets);
-  hasher.add(terrain.rocks);
-  hasher.add(terrain.snowline);
-  hasher.add(terrain.roughness);
-  return hasher.value();
+  return rivok::hashFields<9>(terrain);
 }
 
 std::size_t std::hash<rivok::MapWorld::Region>::operator()(const rivok::MapWorld::Region& region) const noexcept {
-  Hasher hasher;
-  hasher.add(region.name);
-  hasher.add(region.biome);
-  hasher.add(region.centre);
-  hasher.add(region.radius);
-  hasher.add(region.flavour);
-  return hasher.value();
+  return rivok::hashFields<5>(region);
 }
 
 std::size_t std::hash<rivok::MapWorld::River>::operator()(const rivok::MapWorld::River& river) const noexcept {
-  Hasher hasher;
-  hasher.add(river.name);
-  hasher.add(river.points);
-  hasher.add(river.width);
-  return hasher.value();
+  return rivok::hashFields<3>(river);
 }
 
 std::size_t std::hash<rivok::MapWorld::Landmark>::operator()(const rivok::MapWorld::Landmark& landmark) const noexcept {
-  Hasher hasher;
-  hasher.add(landmark.kind);
-  hasher.add(landmark.at);
-  hasher.add(landmark.yaw);
-  return hasher.value();
+  return rivok::hashFields<3>(landmark);
 }
 
 std::size_t std::hash<rivok::MapWorld::Village>::operator()(const rivok::MapWorld::Village& village) const noexcept {
-  Hasher hasher;
-  hasher.add(village.name);
-  hasher.add(village.kind);
-  hasher.add(village.centre);
-  hasher.add(village.radius);
-  hasher.add(village.square);
-  return hasher.value();
+  return rivok::hashFields<5>(village);
 }
 
 std::size_t std::hash<rivok::MapWorld>::operator()(const rivok::MapWorld& world) const noexcept {
-  Hasher hasher;
-  hasher.add(world.box.origin.x);
-  hasher.add(world.box.origin.y);
-  hasher.add(world.box.size);
-  hasher.add(world.geo.has_value());
-  if (world.geo) {
-    hasher.add(world.geo->origin[0]);
-    hasher.add(world.geo->origin[1]);
-  }
-  hasher.add(world.terrain);
-  hasher.add(world.regions);
-  hasher.add(world.rivers);
-  hasher.add(world.landmarks);
-  hasher.add(world.network);
-  hasher.add(world.lumps);
-  hasher.add(world.villages);
-  hasher.add(world.followRegions);
-  hasher.add(world.regionsFollowGround);
-  hasher.add(world.tightestBend);
-  hasher.add(world.oneRoadBothWays);
-  return hasher.value();
+  return rivok::hashFields<13>(world);
 }

@@ -89,27 +89,13 @@ JSONValue MapNetwork::json() const {
 }  // namespace rivok
 
 std::size_t std::hash<rivok::MapNetwork::Node>::operator()(const rivok::MapNetwork::Node& node) const noexcept {
-  rivok::Hasher hasher;
-  hasher.add(node.id);
-  hasher.add(node.at);
-  hasher.add(node.height);
-  return hasher.value();
+  return rivok::hashFields<3>(node);
 }
 
 std::size_t std::hash<rivok::MapNetwork::Road>::operator()(const rivok::MapNetwork::Road& road) const noexcept {
-  rivok::Hasher hasher;
-  hasher.add(road.name);
-  hasher.add(road.kind);
-  hasher.add(road.from);
-  hasher.add(road.to);
-  hasher.add(road.points);
-  hasher.add(road.surface);
-  return hasher.value();
+  return rivok::hashFields<6>(road);
 }
 
 std::size_t std::hash<rivok::MapNetwork>::operator()(const rivok::MapNetwork& network) const noexcept {
-  rivok::Hasher hasher;
-  hasher.add(network.nodes);
-  hasher.add(network.roads);
-  return hasher.value();
+  return rivok::hashFields<2>(network);
 }

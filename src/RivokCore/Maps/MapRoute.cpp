@@ -211,71 +211,21 @@ JSONValue MapRoute::json() const {
 }  // namespace rivok
 
 std::size_t std::hash<rivok::MapLeg>::operator()(const rivok::MapLeg& leg) const noexcept {
-  rivok::Hasher hasher;
-  hasher.add(leg.length);
-  hasher.add(leg.grade);
-  hasher.add(leg.name);
-  hasher.add(leg.kind);
-  return hasher.value();
+  return rivok::hashFields<4>(leg);
 }
 
 std::size_t std::hash<rivok::MapFork>::operator()(const rivok::MapFork& fork) const noexcept {
-  rivok::Hasher hasher;
-  hasher.add(fork.start);
-  hasher.add(fork.end);
-  hasher.add(fork.points);
-  hasher.add(fork.legs);
-  hasher.add(fork.name);
-  hasher.add(fork.nodes);
-  return hasher.value();
+  return rivok::hashFields<6>(fork);
 }
 
 std::size_t std::hash<rivok::MapWind>::operator()(const rivok::MapWind& wind) const noexcept {
-  rivok::Hasher hasher;
-  hasher.add(wind.start);
-  hasher.add(wind.end);
-  hasher.add(wind.speed);
-  hasher.add(wind.from);
-  return hasher.value();
+  return rivok::hashFields<4>(wind);
 }
 
 std::size_t std::hash<rivok::MapStreet>::operator()(const rivok::MapStreet& street) const noexcept {
-  rivok::Hasher hasher;
-  hasher.add(street.start);
-  hasher.add(street.name);
-  return hasher.value();
+  return rivok::hashFields<2>(street);
 }
 
 std::size_t std::hash<rivok::MapRoute>::operator()(const rivok::MapRoute& route) const noexcept {
-  rivok::Hasher hasher;
-  hasher.add(route.id);
-  hasher.add(route.index);
-  hasher.add(route.name);
-  hasher.add(route.blurb);
-  hasher.add(route.scenery);
-  hasher.add(route.suits);
-  hasher.add(route.multiplayer);
-  hasher.add(route.racing);
-  hasher.add(route.labels);
-  // Times of day and weathers hash by their names.
-  hasher.mix(route.time.size());
-  for (const rivok::TimeOfDay time : route.time) hasher.add(rivok::rawValue(time));
-  hasher.mix(route.weather.size());
-  for (const rivok::Weather weather : route.weather) hasher.add(rivok::rawValue(weather));
-  hasher.add(route.points);
-  hasher.add(route.startAt);
-  hasher.add(route.startHeight);
-  hasher.add(route.legs);
-  hasher.add(route.forks);
-  hasher.add(route.wind);
-  hasher.add(route.streets);
-  hasher.add(route.nodes);
-  hasher.add(route.box.has_value());
-  if (route.box) {
-    hasher.add(route.box->origin.x);
-    hasher.add(route.box->origin.y);
-    hasher.add(route.box->size);
-  }
-  hasher.add(route.city);
-  return hasher.value();
+  return rivok::hashFields<21>(route);
 }

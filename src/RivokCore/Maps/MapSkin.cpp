@@ -44,24 +44,5 @@ std::uint32_t MapSkin::nameColour() const {
 }  // namespace rivok
 
 std::size_t std::hash<rivok::MapSkin>::operator()(const rivok::MapSkin& skin) const noexcept {
-  rivok::Hasher hasher;
-  hasher.add(skin.id);
-  hasher.add(skin.name);
-  hasher.add(skin.pattern);
-  hasher.add(static_cast<std::int64_t>(skin.color));
-  for (const auto* colour : {&skin.accent, &skin.helmet, &skin.shorts, &skin.socks, &skin.shoes, &skin.bike,
-                             &skin.skin}) {
-    hasher.add(colour->has_value());
-    if (*colour) hasher.add(static_cast<std::int64_t>(**colour));
-  }
-  hasher.add(skin.jerseyTexture);
-  hasher.add(skin.jerseyTint);
-  hasher.mix(skin.attach.size());
-  for (const auto& [part, model] : skin.attach) {
-    hasher.add(rivok::rawValue(part));
-    hasher.add(model);
-  }
-  hasher.add(skin.hides.has_value());
-  if (skin.hides) hasher.add(rivok::rawValue(*skin.hides));
-  return hasher.value();
+  return rivok::hashFields<15>(skin);
 }

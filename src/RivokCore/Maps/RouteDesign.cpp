@@ -212,110 +212,33 @@ Double2 RouteDesign::point(const Polyline& line, double at) {
 // MARK: Hashing
 
 std::size_t std::hash<rivok::Leg>::operator()(const rivok::Leg& leg) const noexcept {
-  rivok::Hasher hasher;
-  hasher.add(leg.metres);
-  hasher.add(leg.grade);
-  hasher.add(leg.name);
-  hasher.add(leg.kind);
-  return hasher.value();
+  return rivok::hashFields<4>(leg);
 }
 
 std::size_t std::hash<rivok::SplitDesign>::operator()(const rivok::SplitDesign& split) const noexcept {
-  rivok::Hasher hasher;
-  hasher.add(split.u0);
-  hasher.add(split.u1);
-  hasher.add(split.alt);
-  hasher.add(split.altLegs);
-  hasher.add(split.altName);
-  hasher.add(split.altNodes);
-  return hasher.value();
+  return rivok::hashFields<6>(split);
 }
 
 std::size_t std::hash<rivok::WindZone>::operator()(const rivok::WindZone& zone) const noexcept {
-  rivok::Hasher hasher;
-  hasher.add(zone.u0);
-  hasher.add(zone.u1);
-  hasher.add(zone.speed);
-  hasher.add(zone.fromDeg);
-  return hasher.value();
+  return rivok::hashFields<4>(zone);
 }
 
 std::size_t std::hash<rivok::StreetSpan>::operator()(const rivok::StreetSpan& span) const noexcept {
-  rivok::Hasher hasher;
-  hasher.add(span.u);
-  hasher.add(span.name);
-  return hasher.value();
+  return rivok::hashFields<2>(span);
 }
 
 std::size_t std::hash<rivok::DesignLake>::operator()(const rivok::DesignLake& lake) const noexcept {
-  rivok::Hasher hasher;
-  hasher.add(lake.name);
-  hasher.add(lake.points);
-  hasher.add(lake.level);
-  hasher.add(lake.bank);
-  hasher.add(lake.depth);
-  hasher.add(lake.shore);
-  return hasher.value();
+  return rivok::hashFields<6>(lake);
 }
 
 std::size_t std::hash<rivok::LandmarkSpot>::operator()(const rivok::LandmarkSpot& spot) const noexcept {
-  rivok::Hasher hasher;
-  hasher.add(spot.kind);
-  hasher.add(spot.at);
-  hasher.add(spot.yaw);
-  return hasher.value();
+  return rivok::hashFields<3>(spot);
 }
 
 std::size_t std::hash<rivok::MapRegion>::operator()(const rivok::MapRegion& region) const noexcept {
-  rivok::Hasher hasher;
-  hasher.add(region.name);
-  hasher.add(region.biome);
-  hasher.add(region.centre);
-  hasher.add(region.radius);
-  return hasher.value();
+  return rivok::hashFields<4>(region);
 }
 
 std::size_t std::hash<rivok::RouteDesign>::operator()(const rivok::RouteDesign& design) const noexcept {
-  rivok::Hasher hasher;
-  hasher.add(design.id);
-  hasher.add(design.index);
-  hasher.add(design.name);
-  hasher.add(design.blurb);
-  hasher.add(design.isLoop);
-  hasher.add(design.lockedTo);
-  hasher.add(design.suits);
-  hasher.add(design.points);
-  hasher.add(design.splits);
-  hasher.add(design.startAt);
-  hasher.add(design.legs);
-  hasher.add(design.wind);
-  hasher.add(design.metresPerUnit);
-  hasher.add(design.river);
-  hasher.add(design.riverWidth);
-  hasher.add(design.landmarks);
-  hasher.add(design.dataFile);
-  hasher.add(design.dataLo);
-  hasher.add(design.dataSize);
-  hasher.add(design.geoOrigin);
-  hasher.add(design.streets);
-  hasher.add(design.nodes);
-  hasher.add(design.startHeight);
-  hasher.add(design.lakes);
-  hasher.add(design.theme);
-  hasher.add(design.hills);
-  hasher.add(design.coasts);
-  hasher.add(design.snowline);
-  hasher.add(design.racing);
-  hasher.add(design.skins);
-  hasher.add(design.cast);
-  hasher.add(design.regions);
-  hasher.add(design.followRegions);
-  hasher.add(design.tightestBend);
-  hasher.add(design.oneRoadBothWays);
-  hasher.add(design.labels);
-  hasher.add(design.routeTimes);
-  hasher.add(design.routeWeather);
-  hasher.add(design.terrainBase);
-  hasher.add(design.terrainRoughness);
-  return hasher.value();
+  return rivok::hashFields<40>(design);
 }

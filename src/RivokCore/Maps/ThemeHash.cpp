@@ -1,10 +1,13 @@
-// Hashes of the theme's records: every stored field in declaration order,
-// enumerations by their text, an absent optional as a 0 and a present one as
-// a 1 followed by its value. The sections that hold nothing add nothing.
+// Hashes of the theme's records: every field in declaration order (the count
+// of each record's fields is checked by the compiler), enumerations by their
+// text, an absent optional as a 0 and a present one as a 1 followed by its
+// value. The sections that hold nothing add nothing.
 
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "RivokCore/Maps/MapTheme.hpp"
@@ -37,166 +40,89 @@ template <class T>
 void feedTheme(Hasher& h, const std::vector<T>& items);
 template <class K, class V>
 void feedTheme(Hasher& h, const std::map<K, V>& items);
+template <class T>
+  requires std::is_empty_v<T>
+void feedTheme(Hasher&, const T&) {}  // a section that holds nothing adds nothing
+void feedTheme(Hasher& h, const ValueBox<MapTheme>& look);
+template <std::size_t Count, class T>
+void feedFields(Hasher& h, const T& record);
 
 void feedTheme(Hasher& h, const ThemeSky& sky) {
-  feedTheme(h, sky.zenith);
-  feedTheme(h, sky.horizon);
-  feedTheme(h, sky.stars);
-  feedTheme(h, sky.texture);
-  feedTheme(h, sky.height);
+  feedFields<5>(h, sky);
 }
 
 void feedTheme(Hasher& h, const ThemeSun& sun) {
-  feedTheme(h, sun.color);
-  feedTheme(h, sun.strength);
-  feedTheme(h, sun.height);
-  feedTheme(h, sun.from);
+  feedFields<4>(h, sun);
 }
 
 void feedTheme(Hasher& h, const ThemeLight& light) {
-  feedTheme(h, light.color);
-  feedTheme(h, light.strength);
+  feedFields<2>(h, light);
 }
 
 void feedTheme(Hasher& h, const ThemeFog& fog) {
-  feedTheme(h, fog.color);
-  feedTheme(h, fog.near);
-  feedTheme(h, fog.far);
+  feedFields<3>(h, fog);
 }
 
 void feedTheme(Hasher& h, const ThemeWater& water) {
-  feedTheme(h, water.color);
-  feedTheme(h, water.glow);
-  feedTheme(h, water.flow);
+  feedFields<3>(h, water);
 }
 
 void feedTheme(Hasher& h, const GroundKinds::Picture& picture) {
-  feedTheme(h, picture.texture);
-  feedTheme(h, picture.normal);
-  feedTheme(h, picture.tile);
-  feedTheme(h, picture.share);
+  feedFields<4>(h, picture);
 }
 
 void feedTheme(Hasher& h, const GroundKinds::Look& look) {
-  feedTheme(h, look.pictures);
-  feedTheme(h, look.contrast);
-  feedTheme(h, look.own);
-  feedTheme(h, look.bump);
-  feedTheme(h, look.patches);
-  feedTheme(h, look.tint);
-  feedTheme(h, look.tintAmount);
-  feedTheme(h, look.from);
-  feedTheme(h, look.blend);
+  feedFields<9>(h, look);
 }
 
 void feedTheme(Hasher& h, const GroundKinds& kinds) {
-  feedTheme(h, kinds.looks);
-  feedTheme(h, kinds.none);
+  feedFields<2>(h, kinds);
 }
 
 void feedTheme(Hasher& h, const GroundLayer& layer) {
-  feedTheme(h, layer.texture);
-  feedTheme(h, layer.normal);
-  feedTheme(h, layer.tile);
-  feedTheme(h, layer.from);
-  feedTheme(h, layer.blend);
-  feedTheme(h, layer.own);
-  feedTheme(h, layer.color);
-  feedTheme(h, layer.contrast);
-  feedTheme(h, layer.bump);
+  feedFields<9>(h, layer);
 }
 
 void feedTheme(Hasher& h, const ThemeBlocks::Kind& kind) {
-  feedTheme(h, kind.top);
-  feedTheme(h, kind.side);
-  feedTheme(h, kind.tile);
-  feedTheme(h, kind.steep);
-  feedTheme(h, kind.deep);
-  feedTheme(h, kind.above);
+  feedFields<6>(h, kind);
 }
 
 void feedTheme(Hasher& h, const ThemeBlocks& blocks) {
-  feedTheme(h, blocks.size);
-  feedTheme(h, blocks.step);
-  feedTheme(h, blocks.side);
-  feedTheme(h, blocks.sideTile);
-  feedTheme(h, blocks.own);
-  feedTheme(h, blocks.stone);
-  feedTheme(h, blocks.sand);
-  feedTheme(h, blocks.snow);
+  feedFields<8>(h, blocks);
 }
 
 void feedTheme(Hasher& h, const ThemeSurface& surface) {
-  feedTheme(h, surface.color);
-  feedTheme(h, surface.edge);
-  feedTheme(h, surface.lines);
-  feedTheme(h, surface.texture);
-  feedTheme(h, surface.tile);
-  feedTheme(h, surface.blocks);
-  feedTheme(h, surface.layers);
-  feedTheme(h, surface.kinds);
+  feedFields<8>(h, surface);
 }
 
 void feedTheme(Hasher& h, const BuildPhoto& photo) {
-  feedTheme(h, photo.tile);
-  feedTheme(h, photo.contrast);
-  feedTheme(h, photo.chroma);
-  feedTheme(h, photo.bump);
+  feedFields<4>(h, photo);
 }
 
 void feedTheme(Hasher& h, const BuildPhotos& photos) {
-  feedTheme(h, photos.photos);
-  feedTheme(h, photos.normals);
-  feedTheme(h, photos.materials);
+  feedFields<3>(h, photos);
 }
 
 void feedTheme(Hasher& h, const ThemeIndoors& hall) {
-  feedTheme(h, hall.light);
-  feedTheme(h, hall.strength);
-  feedTheme(h, hall.lamps);
-  feedTheme(h, hall.ceiling);
-  feedTheme(h, hall.width);
-  feedTheme(h, hall.clear);
+  feedFields<6>(h, hall);
 }
 
 void feedTheme(Hasher& h, const ThemeGate& gate) {
-  feedTheme(h, gate.at);
-  feedTheme(h, gate.color);
-  feedTheme(h, gate.accent);
-  feedTheme(h, gate.look);
-  feedTheme(h, gate.radius);
-  feedTheme(h, gate.flash);
+  feedFields<6>(h, gate);
 }
 
 void feedTheme(Hasher& h, const MapTheme& theme);
 
 void feedTheme(Hasher& h, const ThemeZone& zone) {
-  feedTheme(h, zone.route);
-  feedTheme(h, zone.from);
-  feedTheme(h, zone.to);
-  feedTheme(h, zone.blend);
-  feedTheme(h, *zone.look);
-  feedTheme(h, zone.indoors);
-  feedTheme(h, zone.gate);
+  feedFields<7>(h, zone);
+}
+
+void feedTheme(Hasher& h, const ThemeShading& shading) {
+  feedFields<1>(h, shading);
 }
 
 void feedTheme(Hasher& h, const MapTheme& theme) {
-  feedTheme(h, theme.timesOfDay);
-  feedTheme(h, theme.weathers);
-  feedTheme(h, theme.pixelArt);
-  feedTheme(h, theme.sky);
-  feedTheme(h, theme.sun);
-  feedTheme(h, theme.ambient);
-  feedTheme(h, theme.fog);
-  feedTheme(h, theme.ground);
-  feedTheme(h, theme.road);
-  feedTheme(h, theme.water);
-  feedTheme(h, theme.music);
-  feedTheme(h, theme.zones);
-  feedTheme(h, theme.youWear);
-  feedTheme(h, theme.plants);
-  // textureSlots, times, rain, worlds, post and biomes hold nothing.
-  feedTheme(h, theme.shading.build);
+  feedFields<21>(h, theme);
 }
 
 template <class T>
@@ -218,6 +144,16 @@ void feedTheme(Hasher& h, const std::map<K, V>& items) {
     feedTheme(h, key);
     feedTheme(h, value);
   }
+}
+
+void feedTheme(Hasher& h, const ValueBox<MapTheme>& look) {
+  feedTheme(h, *look);
+}
+
+// Every field of the record in declaration order; a wrong count does not compile.
+template <std::size_t Count, class T>
+void feedFields(Hasher& h, const T& record) {
+  std::apply([&h](const auto&... field) { (feedTheme(h, field), ...); }, tieFields<Count>(record));
 }
 
 template <class T>
