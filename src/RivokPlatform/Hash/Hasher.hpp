@@ -78,7 +78,8 @@ class Hasher {
   /// tieFields: a wrong count does not compile).
   template <std::size_t Count, class T>
   void addFields(const T& record) noexcept {
-    std::apply([this](const auto&... field) { (add(field), ...); }, tieFields<Count>(record));
+    Hasher& self = *this;
+    std::apply([&self](const auto&... field) { (self.add(field), ...); }, tieFields<Count>(record));
   }
   std::size_t value() const noexcept { return state_; }
 
