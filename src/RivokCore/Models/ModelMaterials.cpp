@@ -7,7 +7,7 @@
 
 #include "RivokCore/Books/BookFrame.hpp"
 #include "RivokCore/Maps/MapColour.hpp"
-#include "RivokCore/World/Atmosphere.hpp"
+#include "RivokCore/Vocabulary/Atmosphere.hpp"
 #include "RivokPlatform/Hash/Hasher.hpp"
 #include "RivokPlatform/Json/JSONFields.hpp"
 #include "RivokPlatform/Json/JSONValue.hpp"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "RivokCore/Course/Course.hpp"
-#include "RivokCore/World/WorldChoices.hpp"
+#include "RivokCore/Vocabulary/WorldChoices.hpp"
 #include "RivokPlatform/Storage/JsonRecordFwd.hpp"
 #include "RivokPlatform/Text/EnumTable.hpp"
 

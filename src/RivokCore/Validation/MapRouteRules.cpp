@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "RivokCore/Course/CourseKinds.hpp"
+#include "RivokCore/Vocabulary/CourseKinds.hpp"
 #include "RivokCore/Validation/MapChecker.hpp"
 #include "RivokPlatform/Text/EnumTable.hpp"
 
