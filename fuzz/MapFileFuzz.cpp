@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "RivokCore/Maps/MapFile.hpp"
-#include "RivokCore/Maps/MapIssue.hpp"
+#include "RivokCore/Vocabulary/MapIssue.hpp"
 #include "RivokCore/Maps/RouteDesign.hpp"
 #include "RivokPlatform/Json/JSONValue.hpp"
 

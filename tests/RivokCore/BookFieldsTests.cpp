@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "RivokCore/Books/BookFrame.hpp"
+#include "RivokCore/Models/BookFrame.hpp"
 #include "RivokCore/Books/ModelVary.hpp"
 #include "RivokCore/Models/MapProps.hpp"
 #include "RivokCore/Models/ModelMaterials.hpp"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "RivokCore/Kit/JerseyCatalogue.hpp"
-#include "RivokCore/Kit/Kit.hpp"
+#include "RivokCore/Vocabulary/Kit.hpp"
 #include "RivokPlatform/Storage/JsonRecord.hpp"
 #include "Support/LocalizedTexts.hpp"
 #include "Support/TemporaryFolder.hpp"

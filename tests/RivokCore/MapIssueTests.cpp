@@ -1,4 +1,4 @@
-#include "RivokCore/Maps/MapIssue.hpp"
+#include "RivokCore/Vocabulary/MapIssue.hpp"
 
 #include <gtest/gtest.h>
 

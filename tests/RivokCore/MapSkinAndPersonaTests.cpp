@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "RivokCore/Bots/Persona.hpp"
-#include "RivokCore/Kit/JerseyPattern.hpp"
+#include "RivokCore/Vocabulary/Persona.hpp"
+#include "RivokCore/Vocabulary/JerseyPattern.hpp"
 #include "RivokCore/Maps/MapCastRider.hpp"
 #include "RivokCore/Maps/MapSkin.hpp"
 #include "RivokCore/Maps/MapTheme.hpp"

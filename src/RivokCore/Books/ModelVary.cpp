@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "RivokCore/Books/BookFrame.hpp"
+#include "RivokCore/Models/BookFrame.hpp"
 #include "RivokCore/Models/ModelMaterials.hpp"
 #include "RivokCore/Random/SeededRNG.hpp"
 #include "RivokPlatform/Json/JSONFields.hpp"

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "RivokCore/Bots/Persona.hpp"
+#include "RivokCore/Vocabulary/Persona.hpp"
 #include "RivokCore/Events/AgeBand.hpp"
-#include "RivokCore/Kit/JerseyPattern.hpp"
-#include "RivokCore/Kit/Kit.hpp"
+#include "RivokCore/Vocabulary/JerseyPattern.hpp"
+#include "RivokCore/Vocabulary/Kit.hpp"
 #include "RivokCore/Maps/MapSkin.hpp"
 
 namespace rivok {

@@ -16,7 +16,7 @@
 #include <variant>
 #include <vector>
 
-#include "RivokCore/Kit/JerseyPattern.hpp"
+#include "RivokCore/Vocabulary/JerseyPattern.hpp"
 #include "RivokPlatform/Bytes/Bytes.hpp"
 #include "RivokPlatform/Text/EnumTable.hpp"
 

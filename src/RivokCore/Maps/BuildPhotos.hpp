@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "RivokCore/Maps/MapIssue.hpp"
+#include "RivokCore/Vocabulary/MapIssue.hpp"
 
 namespace rivok {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "RivokCore/Maps/MapIssue.hpp"
+#include "RivokCore/Vocabulary/MapIssue.hpp"
 #include "RivokPlatform/Text/EnumTable.hpp"
 
 namespace rivok {

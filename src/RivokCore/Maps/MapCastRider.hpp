@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "RivokCore/Bots/Persona.hpp"
+#include "RivokCore/Vocabulary/Persona.hpp"
 
 namespace rivok {
 

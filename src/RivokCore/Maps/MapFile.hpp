@@ -20,7 +20,7 @@
 
 #include "RivokCore/Maps/MapBox.hpp"
 #include "RivokCore/Maps/MapFileWorld.hpp"
-#include "RivokCore/Maps/MapIssue.hpp"
+#include "RivokCore/Vocabulary/MapIssue.hpp"
 #include "RivokCore/Maps/MapRoute.hpp"
 #include "RivokPlatform/Bytes/Bytes.hpp"
 #include "RivokPlatform/Json/JSONValue.hpp"

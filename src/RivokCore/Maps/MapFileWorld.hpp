@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "RivokCore/Maps/MapBox.hpp"
-#include "RivokCore/Maps/MapIssue.hpp"
+#include "RivokCore/Vocabulary/MapIssue.hpp"
 #include "RivokCore/Maps/MapNetwork.hpp"
 #include "RivokPlatform/Json/JSONValue.hpp"
 #include "RivokPlatform/Math/Double2.hpp"

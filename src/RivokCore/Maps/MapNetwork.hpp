@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "RivokCore/Maps/MapIssue.hpp"
+#include "RivokCore/Vocabulary/MapIssue.hpp"
 #include "RivokPlatform/Json/JSONValue.hpp"
 #include "RivokPlatform/Hash/Hasher.hpp"
 #include "RivokPlatform/Math/Double2.hpp"

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "RivokCore/Maps/MapFile.hpp"
-#include "RivokCore/Maps/MapIssue.hpp"
+#include "RivokCore/Vocabulary/MapIssue.hpp"
 #include "RivokCore/Maps/MapLimits.hpp"
 #include "RivokPlatform/Bytes/Bytes.hpp"
 

@@ -15,7 +15,7 @@
 
 #include "RivokCore/Maps/MapBox.hpp"
 #include "RivokCore/Maps/MapFileWorld.hpp"
-#include "RivokCore/Maps/MapIssue.hpp"
+#include "RivokCore/Vocabulary/MapIssue.hpp"
 #include "RivokCore/Vocabulary/WorldChoices.hpp"
 #include "RivokPlatform/Json/JSONValue.hpp"
 #include "RivokPlatform/Math/Double2.hpp"

@@ -14,7 +14,7 @@
 #include <set>
 #include <string>
 
-#include "RivokCore/Kit/JerseyPattern.hpp"
+#include "RivokCore/Vocabulary/JerseyPattern.hpp"
 #include "RivokPlatform/Text/EnumTable.hpp"
 
 namespace rivok {

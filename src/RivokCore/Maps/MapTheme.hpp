@@ -18,7 +18,7 @@
 #include "RivokCore/Maps/BuildPhotos.hpp"
 #include "RivokCore/Maps/GroundKinds.hpp"
 #include "RivokCore/Maps/GroundLayer.hpp"
-#include "RivokCore/Maps/MapIssue.hpp"
+#include "RivokCore/Vocabulary/MapIssue.hpp"
 #include "RivokCore/Maps/ThemeAtmosphere.hpp"
 #include "RivokCore/Maps/ThemeSurface.hpp"
 #include "RivokCore/Maps/ThemeZone.hpp"

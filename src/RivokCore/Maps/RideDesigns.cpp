@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "RivokCore/Maps/MapColour.hpp"
+#include "RivokCore/Vocabulary/MapColour.hpp"
 #include "RivokCore/Maps/MapFile.hpp"
 #include "RivokCore/Maps/RouteDesign.hpp"
 #include "RivokPlatform/Numeric/NumericCast.hpp"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "RivokCore/Maps/MapColour.hpp"
+#include "RivokCore/Vocabulary/MapColour.hpp"
 #include "RivokCore/Text/Identifiers.hpp"
 #include "RivokPlatform/Json/JSONFields.hpp"
 

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "RivokCore/Maps/MapIssue.hpp"
+#include "RivokCore/Vocabulary/MapIssue.hpp"
 #include "RivokCore/Vocabulary/WorldChoices.hpp"
 #include "RivokPlatform/Json/JSONFields.hpp"
 #include "RivokPlatform/Json/JSONValue.hpp"

@@ -13,7 +13,7 @@
 
 #include "RivokCore/Maps/GroundKinds.hpp"
 #include "RivokCore/Maps/GroundLayer.hpp"
-#include "RivokCore/Maps/MapIssue.hpp"
+#include "RivokCore/Vocabulary/MapIssue.hpp"
 
 namespace rivok {
 

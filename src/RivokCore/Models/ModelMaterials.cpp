@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "RivokCore/Books/BookFrame.hpp"
-#include "RivokCore/Maps/MapColour.hpp"
+#include "RivokCore/Models/BookFrame.hpp"
+#include "RivokCore/Vocabulary/MapColour.hpp"
 #include "RivokCore/Vocabulary/Atmosphere.hpp"
 #include "RivokPlatform/Hash/Hasher.hpp"
 #include "RivokPlatform/Json/JSONFields.hpp"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "RivokCore/Maps/MapFile.hpp"
-#include "RivokCore/Maps/MapIssue.hpp"
+#include "RivokCore/Vocabulary/MapIssue.hpp"
 #include "RivokCore/Maps/MapLimits.hpp"
 #include "RivokCore/Text/MapText.hpp"
 #include "RivokCore/Validation/MapValidation.hpp"

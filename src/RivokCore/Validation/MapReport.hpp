@@ -16,7 +16,7 @@
 
 #include "RivokCore/Maps/MapCastRider.hpp"
 #include "RivokCore/Maps/MapFile.hpp"
-#include "RivokCore/Maps/MapIssue.hpp"
+#include "RivokCore/Vocabulary/MapIssue.hpp"
 #include "RivokCore/Maps/MapPackage.hpp"
 #include "RivokCore/Maps/MapSkin.hpp"
 #include "RivokCore/Maps/MapTheme.hpp"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "RivokCore/Maps/MapFile.hpp"
-#include "RivokCore/Maps/MapIssue.hpp"
+#include "RivokCore/Vocabulary/MapIssue.hpp"
 #include "RivokCore/Maps/MapLimits.hpp"
 #include "RivokCore/Maps/MapPackage.hpp"
 #include "RivokCore/Validation/MapReport.hpp"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "RivokCore/Maps/MapColour.hpp"
+#include "RivokCore/Vocabulary/MapColour.hpp"
 #include "RivokCore/Maps/MapPackage.hpp"
 #include "RivokCore/Validation/MapChecker.hpp"
 #include "RivokPlatform/Numeric/NumericCast.hpp"

@@ -1,4 +1,4 @@
-#include "RivokCore/Kit/JerseyPattern.hpp"
+#include "RivokCore/Vocabulary/JerseyPattern.hpp"
 
 #include <memory>
 

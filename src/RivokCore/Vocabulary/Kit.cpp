@@ -1,4 +1,4 @@
-#include "RivokCore/Kit/Kit.hpp"
+#include "RivokCore/Vocabulary/Kit.hpp"
 
 #include "RivokPlatform/Hash/Hasher.hpp"
 #include "RivokPlatform/Storage/JsonRecord.hpp"

@@ -1,4 +1,4 @@
-#include "RivokCore/Workout/WorkoutRoute.hpp"
+#include "RivokCore/Course/WorkoutRoute.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "RivokCore/Books/BookFrame.hpp"
+#include "RivokCore/Models/BookFrame.hpp"
 
 #include "RivokPlatform/Text/NumberText.hpp"
 

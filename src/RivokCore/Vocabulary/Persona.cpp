@@ -1,4 +1,4 @@
-#include "RivokCore/Bots/Persona.hpp"
+#include "RivokCore/Vocabulary/Persona.hpp"
 
 #include "RivokCore/Localization/Localizer.hpp"
 

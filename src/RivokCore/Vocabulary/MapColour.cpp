@@ -1,4 +1,4 @@
-#include "RivokCore/Maps/MapColour.hpp"
+#include "RivokCore/Vocabulary/MapColour.hpp"
 
 namespace rivok {
 

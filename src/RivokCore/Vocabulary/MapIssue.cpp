@@ -1,5 +1,5 @@
 #include "RivokPlatform/Hash/Hasher.hpp"
-#include "RivokCore/Maps/MapIssue.hpp"
+#include "RivokCore/Vocabulary/MapIssue.hpp"
 
 #include <utility>
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "RivokCore/Kit/JerseyPattern.hpp"
+#include "RivokCore/Vocabulary/JerseyPattern.hpp"
 #include "RivokPlatform/Storage/JsonRecordFwd.hpp"
 
 namespace rivok {
