@@ -1,0 +1,115 @@
+// Runs the Bluetooth central and the trainer hub over BlueZ with
+// "-rivok-blelog", printing the "[ble] " lines as they come and, each second,
+// the devices found and the hub's figures. For trying the backend against a
+// real adapter; the saved devices are the application's own.
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "RivokCore/Settings/LaunchFlags.hpp"
+#include "RivokPlatform/Storage/DefaultsStore.hpp"
+#include "RivokPlatform/Time/Clock.hpp"
+#include "RivokTrainers/BlueZ/QtBluetoothPlatform.hpp"
+#include "RivokTrainers/Hub/NetworkTrainerSource.hpp"
+#include "RivokTrainers/Hub/ShifterSource.hpp"
+#include "RivokTrainers/Hub/TrainerHub.hpp"
+#include "RivokTrainers/Qt/QtScheduler.hpp"
+#include "RivokTrainers/TrainerControl.hpp"
+
+namespace rivok {
+namespace {
+
+// The probe looks at Bluetooth only: the network trainer and the shifters
+// stay absent.
+class NoLink final : public TrainerLink {
+ public:
+  using TrainerLink::TrainerLink;
+  void write(const Data&, const BluetoothUUID&, bool, WriteTag) override {}
+  void report(const TrainerEvent&) override {}
+  void note(const std::function<std::string()>&) override {}
+};
+
+class NoNetworkTrainer final : public NetworkTrainerSource {
+ public:
+  NoNetworkTrainer(const Clock& clock, Scheduler& scheduler) : link_(clock, scheduler), control_(link_) {}
+  TrainerControl& trainerControl() const override { return const_cast<TrainerControl&>(control_); }
+  LinkState trainerLink() const override { return LinkState::idle; }
+  std::optional<std::string> trainerName() const override { return std::nullopt; }
+  void restart() override {}
+  void startBrowsing() override {}
+  void connect(const Device&) override {}
+  void dropConnection(bool) override {}
+  void setTrainerName(std::optional<std::string>) override {}
+  std::vector<Device> devices() const override { return {}; }
+  bool localNetworkDenied() const override { return false; }
+
+ private:
+  NoLink link_;
+  TrainerControl control_;
+};
+
+class NoShifters final : public ShifterSource {
+ public:
+  void activate() override {}
+  std::map<std::string, Link> connected() const override { return {}; }
+  std::map<std::string, std::string> names() const override { return {}; }
+};
+
+std::string figure(std::optional<double> value) {
+  if (!value) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.0f", *value);
+  return text;
+}
+
+void printFigures(TrainerHub& hub) {
+  const BLEManager& ble = hub.ble();
+  std::printf("-- %zu device(s)\n", ble.devices().size());
+  for (const BLEManager::Device& device : ble.devices()) {
+    std::printf("   %s %s rssi %d%s%s%s\n", device.id.text().c_str(), device.name.c_str(), device.rssi,
+                device.hasFTMS ? " ftms" : "", device.hasPower ? " power" : "", device.hasHR ? " hr" : "");
+  }
+  std::printf("   source %s power %s cadence %s heart rate %s\n", hub.sourceName().c_str(),
+              figure(hub.power()).c_str(), figure(hub.cadence()).c_str(), figure(hub.heartRate()).c_str());
+  std::fflush(stdout);
+}
+
+}  // namespace
+}  // namespace rivok
+
+int main(int argc, char** argv) {
+  using namespace rivok;
+  QCoreApplication app(argc, argv);
+
+  std::vector<std::string> arguments(argv, argv + argc);
+  arguments.push_back("-rivok-blelog");
+  const LaunchFlags flags(arguments);
+  const Clock& clock = systemClock();
+  QtScheduler scheduler(clock);
+  FileDefaultsStore defaults;
+  // No line sink: the "[ble] " lines go to standard output; the log's stamps
+  // are in this computer's zone.
+  TrainerEnvironment environment{clock, scheduler, defaults, flags, {}, ""};
+
+  TrainerHub hub(environment, blueZCentralFactory(scheduler),
+                 std::make_unique<NoNetworkTrainer>(clock, scheduler), std::make_unique<NoShifters>(),
+                 SeededRNG(1));
+  // The Bluetooth log, line by line as it grows (connections, readiness).
+  QObject::connect(&hub.ble(), &BLEManager::logChanged, [&hub] {
+    if (!hub.ble().log().empty()) std::printf("log %s\n", hub.ble().log().back().c_str());
+    std::fflush(stdout);
+  });
+  hub.start();
+  hub.ble().startScan();
+
+  QTimer every;
+  QObject::connect(&every, &QTimer::timeout, [&hub] { printFigures(hub); });
+  every.start(1000);
+  return app.exec();
+}
