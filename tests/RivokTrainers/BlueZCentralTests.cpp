@@ -145,7 +145,7 @@ TEST_F(BlueZCentralTest, AnUnknownDeviceIsScannedForThenTriedAgain) {
   BlueZScanReport seen{blueZAddress(1, true), "KICKR", {}, -60, false};
   platform->scanner->onReport(seen);
   EXPECT_TRUE(calls().empty()) << "never inside the scan's own signal";
-  settle();
+  scheduler.advance(BlueZCentral::retryDelay);
   EXPECT_EQ(calls(), (std::vector<std::string>{"controller C0:11:22:33:44:01 random", "connect"}));
   EXPECT_FALSE(platform->scanner->running) << "the wait's scan ends once seen";
   EXPECT_TRUE(listener.take().empty());
@@ -244,6 +244,14 @@ TEST_F(BlueZCentralTest, AServiceErrorIsChargedToTheOldestWaitingOperation) {
             (std::vector<std::string>{
                 "value 2A63 01", "value 2AD2 44 02", "written 2AD9 error Writing the characteristic failed.",
                 "notifying 2AD2 off error Writing the descriptor failed.", "value 2A63 02"}));
+
+  // A write without response ends in nothing, even if the stack confirms it.
+  central->writeValue(trainer, {"1826", "2AD9", 0}, hexData("01"),
+                      BluetoothCentral::WriteType::withoutResponse);
+  service.onWritten("2AD9", hexData("01"));
+  central->writeValue(trainer, {"1826", "2AD9", 0}, hexData("02"), BluetoothCentral::WriteType::withResponse);
+  service.onWritten("2AD9", hexData("02"));
+  EXPECT_EQ(settle(), (std::vector<std::string>{"written 2AD9"}));
 }
 
 TEST_F(BlueZCentralTest, OperationsOnUnknownCharacteristicsFailWithoutJoiningTheQueue) {

@@ -38,7 +38,7 @@ class NoLink final : public TrainerLink {
 class NoNetworkTrainer final : public NetworkTrainerSource {
  public:
   NoNetworkTrainer(const Clock& clock, Scheduler& scheduler) : link_(clock, scheduler), control_(link_) {}
-  TrainerControl& trainerControl() const override { return const_cast<TrainerControl&>(control_); }
+  TrainerControl& trainerControl() const override { return control_; }
   LinkState trainerLink() const override { return LinkState::idle; }
   std::optional<std::string> trainerName() const override { return std::nullopt; }
   void restart() override {}
@@ -51,7 +51,7 @@ class NoNetworkTrainer final : public NetworkTrainerSource {
 
  private:
   NoLink link_;
-  TrainerControl control_;
+  mutable TrainerControl control_;
 };
 
 class NoShifters final : public ShifterSource {

@@ -250,10 +250,10 @@ void BlueZCentral::waitForScan(const Uuid& id) {
   const void* who = key.get();
   platform_->scanHub().subscribe(who, [this, id, address, who](const BlueZScanReport& report) {
     if (report.address != address) return;
-    // Seen: BlueZ knows it now. Retry on the next turn, outside the scan's
-    // own signal.
+    // Seen: BlueZ knows it now. Retry after the usual pause, so a device
+    // BlueZ keeps calling unknown cannot spin the loop.
     scheduler_.after(
-        0,
+        retryDelay,
         [this, id, who] {
           auto wait = scanWaits_.find(id);
           if (wait == scanWaits_.end() || wait->second.get() != who) return;
