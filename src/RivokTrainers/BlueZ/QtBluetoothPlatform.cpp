@@ -171,8 +171,8 @@ class QtGattService final : public BlueZGattService {
                          if (onError) onError(serviceErrorText(QLowEnergyService::UnknownError));
                        }
                      });
-    auto forward = [this](auto& handler) {
-      return [this, &handler](const QLowEnergyCharacteristic& c, const QByteArray& value) {
+    auto forward = [](auto& handler) {
+      return [&handler](const QLowEnergyCharacteristic& c, const QByteArray& value) {
         if (handler) handler(canonicalUuid(c.uuid()), bytesOf(value));
       };
     };
