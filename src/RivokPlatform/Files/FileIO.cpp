@@ -1,5 +1,6 @@
 #include "RivokPlatform/Files/FileIO.hpp"
 
+#include <stdio.h>  // renameat2
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -82,6 +85,32 @@ bool writeAll(int fd, ByteView bytes) {
 
 FileErrorKind kindForOpen(int error) {
   return (error == ENOENT || error == ENOTDIR) ? FileErrorKind::missing : FileErrorKind::io;
+}
+
+std::string utcStamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  ::gmtime_r(&now, &parts);
+  char buffer[32];
+  std::strftime(buffer, sizeof buffer, "%Y%m%dT%H%M%SZ", &parts);
+  return buffer;
+}
+
+// Moves `from` to `to` unless `to` already exists.
+bool renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to,
+                     int& error) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  error = errno;
+  if (error != EINVAL && error != ENOSYS) return false;
+  // The file system cannot refuse to replace; check first instead.
+  std::error_code ignored;
+  if (std::filesystem::exists(to, ignored)) {
+    error = EEXIST;
+    return false;
+  }
+  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  error = errno;
+  return false;
 }
 
 }  // namespace
@@ -180,6 +209,21 @@ Data readFileBounded(const std::filesystem::path& path, std::uint64_t maxBytes, 
     out.insert(out.end(), chunk.begin(), chunk.begin() + n);
   }
   return out;
+}
+
+std::filesystem::path setFileAside(const std::filesystem::path& file) {
+  const std::string base = file.filename().string() + ".corrupt-" + utcStamp();
+  int error = 0;
+  for (int attempt = 1; attempt <= 100; ++attempt) {
+    std::string name = base;
+    if (attempt > 1) name += "-" + std::to_string(attempt);
+    std::filesystem::path target = file;
+    target.replace_filename(name);
+    if (renameNoReplace(file, target, error)) return target;
+    if (error != EEXIST) break;
+  }
+  const std::error_code code(error, std::system_category());
+  throw FileError(FileErrorKind::io, file, code, "couldn't set " + file.string() + " aside: " + code.message());
 }
 
 }  // namespace rivok

@@ -71,4 +71,10 @@ enum class LinkPolicy {
 Data readFileBounded(const std::filesystem::path& path, std::uint64_t maxBytes,
                      LinkPolicy links = LinkPolicy::follow);
 
+/// Renames a file that cannot be read to "<name>.corrupt-<UTC time>" in its
+/// folder ("-2", "-3", … added when that name is taken), never replacing
+/// another file, so a later save cannot overwrite what it held. Returns the
+/// new path; throws FileError when the file cannot be moved.
+std::filesystem::path setFileAside(const std::filesystem::path& file);
+
 }  // namespace rivok

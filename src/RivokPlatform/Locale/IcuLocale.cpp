@@ -145,4 +145,20 @@ std::string graphemePrefix(std::string_view utf8, std::size_t count) {
   return out;
 }
 
+std::vector<std::string> isoRegionCodes() {
+  std::vector<std::string> out;
+  for (const char* const* code = uloc_getISOCountries(); *code != nullptr; ++code) out.emplace_back(*code);
+  return out;
+}
+
+std::string regionDisplayName(std::string_view regionCode, std::string_view localeId) {
+  const icu::Locale region(("und_" + std::string(regionCode)).c_str());
+  icu::UnicodeString name;
+  region.getDisplayCountry(makeLocale(localeId), name);
+  std::string out;
+  name.toUTF8String(out);
+  return out.empty() ? std::string(regionCode) : out;
+}
+
 }  // namespace rivok
+

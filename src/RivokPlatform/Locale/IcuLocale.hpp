@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "RivokPlatform/Bytes/Bytes.hpp"
@@ -85,5 +86,11 @@ std::size_t graphemeCount(std::string_view utf8);
 /// The first `count` characters (extended grapheme clusters) of UTF-8 text,
 /// so a shortened quote never splits a character.
 std::string graphemePrefix(std::string_view utf8, std::size_t count);
+
+/// ICU's list of two-letter ISO 3166 region codes, in ICU's order.
+std::vector<std::string> isoRegionCodes();
+/// The display name of a region code in the given locale ("en_GB"); the code
+/// itself when ICU has no name for it.
+std::string regionDisplayName(std::string_view regionCode, std::string_view localeId);
 
 }  // namespace rivok

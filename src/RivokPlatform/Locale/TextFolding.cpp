@@ -66,6 +66,24 @@ bool isUnicodeNumber(char32_t scalar) {
          u_getIntPropertyValue(static_cast<UChar32>(scalar), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
 
+std::optional<double> unicodeNumericValue(char32_t scalar) {
+  if (scalar > 0x10FFFF) return std::nullopt;
+  const double value = u_getNumericValue(static_cast<UChar32>(scalar));
+  if (value == U_NO_NUMERIC_VALUE) return std::nullopt;
+  return value;
+}
+
+std::string nfcText(std::string_view utf8) {
+  UErrorCode status = U_ZERO_ERROR;
+  icu::UnicodeString text =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  if (U_SUCCESS(status)) text = nfc->normalize(text, status);
+  std::string out;
+  text.toUTF8String(out);
+  return out;
+}
+
 bool isSpaceSeparator(char32_t scalar) {
   return scalar <= 0x10FFFF && u_charType(static_cast<UChar32>(scalar)) == U_SPACE_SEPARATOR;
 }

@@ -8,6 +8,7 @@
 // Its properties (white space, letter, number) are those of its first scalar,
 // so "e" followed by a combining accent is one letter.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,13 @@ std::vector<std::string> graphemeClusters(std::string_view utf8);
 bool isWhitespaceCharacter(std::string_view character);
 bool isLetterCharacter(std::string_view character);
 bool isNumberCharacter(std::string_view character);
+
+/// The Unicode numeric value of a code point (ICU), or nothing when it has
+/// none; fractions and large values are given as they are.
+std::optional<double> unicodeNumericValue(char32_t scalar);
+
+/// The text in Normalization Form C; invalid UTF-8 becomes U+FFFD.
+std::string nfcText(std::string_view utf8);
 
 enum class TextFold {
   /// Ignoring case and diacritics.

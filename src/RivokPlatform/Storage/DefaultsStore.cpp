@@ -212,32 +212,6 @@ std::optional<DefaultsStore::Value> decode(const Json& entry) {
   return std::nullopt;
 }
 
-std::string utcStamp() {
-  std::time_t now = std::time(nullptr);
-  std::tm parts{};
-  ::gmtime_r(&now, &parts);
-  char buffer[32];
-  std::strftime(buffer, sizeof buffer, "%Y%m%dT%H%M%SZ", &parts);
-  return buffer;
-}
-
-// Moves `from` to `to` unless `to` already exists.
-bool renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to,
-                     int& error) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  error = errno;
-  if (error != EINVAL && error != ENOSYS) return false;
-  // The file system cannot refuse to replace; check first instead.
-  std::error_code ignored;
-  if (std::filesystem::exists(to, ignored)) {
-    error = EEXIST;
-    return false;
-  }
-  if (::rename(from.c_str(), to.c_str()) == 0) return true;
-  error = errno;
-  return false;
-}
-
 }  // namespace
 
 FileDefaultsStore::FileDefaultsStore()
@@ -285,23 +259,13 @@ void FileDefaultsStore::load() {
 }
 
 void FileDefaultsStore::setAside(const std::string& reason) {
-  const std::string base = file_.filename().string() + ".corrupt-" + utcStamp();
-  int error = 0;
-  for (int attempt = 1; attempt <= 100; ++attempt) {
-    std::string name = base;
-    if (attempt > 1) name += "-" + std::to_string(attempt);
-    std::filesystem::path target = file_;
-    target.replace_filename(name);
-    if (renameNoReplace(file_, target, error)) {
-      setAsidePath_ = target;
-      lastError_ = reason;
-      return;
-    }
-    if (error != EEXIST) break;
+  try {
+    setAsidePath_ = setFileAside(file_);
+    lastError_ = reason;
+  } catch (const FileError& error) {
+    writable_ = false;
+    lastError_ = reason + "; it could not be set aside (" + error.code().message() + ")";
   }
-  writable_ = false;
-  lastError_ = reason + "; it could not be set aside (" +
-               std::error_code(error, std::system_category()).message() + ")";
 }
 
 bool FileDefaultsStore::write() {
