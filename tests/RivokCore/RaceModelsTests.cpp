@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <vector>
 
 #include "RivokCore/Bots/RacePlan.hpp"
@@ -78,7 +79,10 @@ TEST(RiderCategory, PlacementLimitsAndHeadStart) {
 
   EXPECT_EQ(raceable(RiderCategory::c),
             (std::vector<RiderCategory>{RiderCategory::c, RiderCategory::b, RiderCategory::a}));
-  EXPECT_TRUE(strongerThan(RiderCategory::a, RiderCategory::d));
+  EXPECT_LT(RiderCategory::d, RiderCategory::c);
+  EXPECT_GT(RiderCategory::a, RiderCategory::b);
+  const std::map<RiderCategory, int> byStrength{{RiderCategory::a, 1}, {RiderCategory::d, 2}};
+  EXPECT_EQ(byStrength.begin()->first, RiderCategory::d);
   EXPECT_FALSE(enumFromRaw<RiderCategory>(std::string_view("a")));
 }
 

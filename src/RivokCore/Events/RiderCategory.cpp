@@ -6,10 +6,6 @@
 
 namespace rivok {
 
-int rank(RiderCategory category) {
-  return 3 - static_cast<int>(category);
-}
-
 std::optional<double> ceiling(RiderCategory category) {
   switch (category) {
     case RiderCategory::a:

@@ -25,10 +25,22 @@ struct EnumTraits<RiderCategory> {
 static_assert(enumTableIsValid<RiderCategory>());
 
 /// Order of strength: A 3 … D 0.
-int rank(RiderCategory category);
-/// Categories compare by rank: D < C < B < A.
-inline bool strongerThan(RiderCategory a, RiderCategory b) {
-  return rank(a) > rank(b);
+constexpr int rank(RiderCategory category) {
+  return 3 - static_cast<int>(category);
+}
+// Categories compare by strength, D < C < B < A (the opposite of the case
+// order), so ordered maps and sorts list the weakest first.
+constexpr bool operator<(RiderCategory a, RiderCategory b) {
+  return rank(a) < rank(b);
+}
+constexpr bool operator>(RiderCategory a, RiderCategory b) {
+  return b < a;
+}
+constexpr bool operator<=(RiderCategory a, RiderCategory b) {
+  return !(b < a);
+}
+constexpr bool operator>=(RiderCategory a, RiderCategory b) {
+  return !(a < b);
 }
 /// W/kg of threshold power from which a rider is placed above; none for A.
 std::optional<double> ceiling(RiderCategory category);
