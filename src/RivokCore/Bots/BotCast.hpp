@@ -13,9 +13,9 @@
 #include "RivokCore/Bots/BotProfile.hpp"
 #include "RivokCore/Bots/BotStyle.hpp"
 #include "RivokCore/Bots/BotTraits.hpp"
-#include "RivokCore/Bots/Persona.hpp"
+#include "RivokCore/Vocabulary/Persona.hpp"
 #include "RivokCore/Events/AgeBand.hpp"
-#include "RivokCore/Kit/JerseyPattern.hpp"
+#include "RivokCore/Vocabulary/JerseyPattern.hpp"
 #include "RivokPlatform/Bytes/Bytes.hpp"
 
 namespace rivok {

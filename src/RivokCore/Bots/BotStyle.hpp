@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "RivokCore/Bots/Persona.hpp"
+#include "RivokCore/Vocabulary/Persona.hpp"
 #include "RivokPlatform/Text/EnumTable.hpp"
 
 namespace rivok {
