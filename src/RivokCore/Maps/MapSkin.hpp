@@ -3,7 +3,7 @@
 // A map's own rider outfit: jersey colour and pattern, optional colours for
 // the rest of the kit, jersey pictures from the map's textures, models of the
 // map attached to parts of the body, and whether the built-in rider is hidden.
-// The skin file reader comes with the map folder check.
+// One skin file "skins/<name>.json" of a map folder holds one skin.
 
 #include <array>
 #include <cstddef>
@@ -14,10 +14,18 @@
 #include <set>
 #include <string>
 
+#include <string_view>
+#include <vector>
+
 #include "RivokCore/Vocabulary/JerseyPattern.hpp"
+#include "RivokCore/Vocabulary/Kit.hpp"
+#include "RivokCore/Vocabulary/MapIssue.hpp"
+#include "RivokPlatform/Bytes/Bytes.hpp"
 #include "RivokPlatform/Text/EnumTable.hpp"
 
 namespace rivok {
+
+struct MapWadLimits;
 
 struct MapSkin {
   /// Body parts a model can be attached to; the text forms are the skin
@@ -61,6 +69,17 @@ struct MapSkin {
   std::map<Part, std::string> attach{};        // part -> a map model's name
   std::optional<Hides> hides{};
 
+  struct ReadResult;
+  /// Reads and checks the skin file "skins/{id}.json". `textures` are the
+  /// map's texture names as a skin must write them. Never throws: every
+  /// problem is an issue whose path begins with the file's path.
+  static ReadResult read(ByteView data, std::string_view id, const std::set<std::string>& textures,
+                         const MapWadLimits& limits);
+
+  /// The skin as the kit riders are dressed in; colours the skin leaves out
+  /// take the kit's usual ones (the helmet the jersey's colour).
+  Kit kit() const;
+
   /// Helmet, torso, both shoulders and both forearms: together the body piece.
   static const std::set<Part>& bodyParts();
   /// The pieces of the built-in rider that models on `parts` replace: the
@@ -71,6 +90,11 @@ struct MapSkin {
   std::uint32_t nameColour() const;
 
   bool operator==(const MapSkin&) const = default;
+};
+
+struct MapSkin::ReadResult {
+  std::optional<MapSkin> skin;  // present exactly when `issues` holds no error
+  std::vector<MapIssue> issues;
 };
 
 }  // namespace rivok
