@@ -1,8 +1,9 @@
 #pragma once
 
-// One of a map's own riders, from its cast file: who they are, which skin
-// they wear, how they ride and what they say. The cast file reader and its
-// text rules come with the map folder check.
+// One of a map's own riders, from its cast file "cast.json": who they are,
+// which skin they wear, how they ride and what they say. Every text is shown
+// to other riders, so it passes the map text rules or the rider-name rules,
+// and one bad rider refuses the whole cast.
 
 #include <cstddef>
 #include <functional>
@@ -14,8 +15,14 @@
 #include <vector>
 
 #include "RivokCore/Vocabulary/Persona.hpp"
+#include "RivokCore/Vocabulary/MapIssue.hpp"
+#include "RivokPlatform/Bytes/Bytes.hpp"
 
 namespace rivok {
+
+struct BotProfile;
+struct MapSkin;
+struct MapWadLimits;
 
 struct MapCastRider {
   /// Most lines a rider may have for one event.
@@ -45,6 +52,37 @@ struct MapCastRider {
   static const std::vector<std::string>& placeholders();
   /// Scalars refused in a rider's emoji.
   static const std::set<char32_t>& rudeEmoji();
+
+  struct ReadResult {
+    std::vector<MapCastRider> riders;  // empty whenever `issues` holds an error
+    std::vector<MapIssue> issues;
+  };
+  /// Reads and checks a whole cast file. `skins` are the skin names a rider
+  /// may wear. Never throws: every problem is an issue at "cast.json" or
+  /// "cast.json <path>", and the first error ends the read.
+  static ReadResult read(ByteView data, const std::set<std::string>& skins, const MapWadLimits& limits);
+
+  /// The rider-name rules' message for `name`, or nothing; a name counts as
+  /// rude only when the map word filter agrees.
+  static std::optional<std::string> riderNameProblem(std::string_view name);
+  /// Exactly one character, not starting with an ASCII scalar, of at most 16
+  /// scalars each an emoji, a joiner, variation selector 16 or a tag.
+  static bool isEmoji(std::string_view text);
+  /// Whether the text holds a scalar of `rudeEmoji`.
+  static bool isRude(std::string_view text);
+  /// What is wrong with a banter line (length, placeholders, text rules,
+  /// words), or nothing.
+  static std::optional<std::string> lineProblem(std::string_view line);
+
+  /// "cast-" + id: the persona id of this rider's bot.
+  std::string botID() const;
+  /// The persona of this rider wearing `skin`, at place `index` (from 0) of
+  /// the cast; the voices come from a built-in persona of the same
+  /// personality (else the roster's first).
+  BotProfile bot(const MapSkin* skin, std::size_t index) const;
+  /// The same with the voices taken from `roster` (not empty) instead of the
+  /// built-in personas.
+  BotProfile bot(const MapSkin* skin, std::size_t index, const std::vector<BotProfile>& roster) const;
 
   bool operator==(const MapCastRider&) const = default;
 };

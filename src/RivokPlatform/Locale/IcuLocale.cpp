@@ -71,6 +71,10 @@ bool isUnicodeWhiteSpace(char32_t scalar) {
   return scalar <= 0x10FFFF && u_isUWhiteSpace(static_cast<UChar32>(scalar));
 }
 
+bool hasEmojiProperty(char32_t scalar) {
+  return scalar <= 0x10FFFF && u_hasBinaryProperty(static_cast<UChar32>(scalar), UCHAR_EMOJI);
+}
+
 struct OrdinalFormatter::Impl {
   std::unique_ptr<icu::RuleBasedNumberFormat> format;
 };

@@ -53,6 +53,9 @@ std::string uppercased(std::string_view text, const std::string& localeId);
 /// The Unicode White_Space property.
 bool isUnicodeWhiteSpace(char32_t scalar);
 
+/// The Unicode Emoji property (digits, "#" and "*" have it too).
+bool hasEmojiProperty(char32_t scalar);
+
 /// Formats integers as ordinals ("2nd" in English, "2." in German) for one
 /// locale. Building one is costly; keep it. Not safe for concurrent use: the
 /// owner serialises calls.
