@@ -2,6 +2,7 @@
 
 // A computer rider's persona, and the twelve built into the program.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -17,6 +18,12 @@
 #include "RivokCore/Maps/MapSkin.hpp"
 
 namespace rivok {
+
+/// The colours of computer riders that wear no skin of their own, picked by
+/// the rider's place (mod 16): a map's cast bots and the network bots.
+inline constexpr std::array<std::uint32_t, 16> botColours{
+    0x22E4FF, 0xFF2E88, 0xFFE45E, 0x3DFF9A, 0xFF8A3D, 0x8B5CFF, 0xFFFFFF, 0x2B59FF,
+    0xE0203A, 0x1A1A22, 0xC6FF3D, 0xFF4FD8, 0x00B3A4, 0xF2A0C0, 0x7A4A32, 0xA8B8D0};
 
 struct BotProfile {
   /// A lower-case word ("viri").

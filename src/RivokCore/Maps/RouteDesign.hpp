@@ -28,6 +28,8 @@
 
 namespace rivok {
 
+struct BotProfile;
+
 struct MapFile;
 struct MapRoute;
 
@@ -216,6 +218,17 @@ struct RouteDesign {
   /// begin at the start line and closed by repeating its first point. An
   /// open design is neither rotated nor closed.
   Polyline polyline(int samples) const;
+  // MARK: Cast
+
+  /// The personas of the cast for a ride that wants `count` computer riders:
+  /// the first `count` cast riders in order, each in its named skin (the
+  /// first skin with that id) when there is one. Empty without a cast or for
+  /// a count of 0 or less; then the ride keeps its usual opponents.
+  std::vector<BotProfile> castBots(int count) const;
+  /// Riders keep their kit all along the route (warp gates leave it alone)
+  /// when the map brings skins.
+  bool ridersKeepKit() const { return !skins.empty(); }
+
   /// A fork's road from its junction on `main` through its inner points to
   /// where it rejoins, resampled open with 500 samples (501 points).
   std::vector<Double2> branch(const SplitDesign& split, const Polyline& main) const;
