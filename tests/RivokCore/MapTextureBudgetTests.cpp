@@ -21,8 +21,8 @@ Data budgetPngHead(std::uint32_t width, std::uint32_t height) {
   return out;
 }
 
-std::string refusal(MapTextureBudget& budget, const Data& bytes, std::string_view name, bool ground,
-                    bool sky = false, bool billboard = false) {
+std::string budgetRefusal(MapTextureBudget& budget, const Data& bytes, std::string_view name, bool ground,
+                          bool sky = false, bool billboard = false) {
   const MapTextureBudget before = budget;
   try {
     if (billboard) {
@@ -79,11 +79,11 @@ TEST(MapTextureBudget, AdmitCountsAndRefuses) {
   MapTextureBudget budget(4 * 1'048'576);
   EXPECT_EQ(budget.admit(budgetPngHead(1024, 1024), "grass.png", false), (PNGHeader::Size{1024, 1024}));
   EXPECT_EQ(budget.used, 4 * 1'048'576);
-  EXPECT_EQ(refusal(budget, budgetPngHead(16, 16), "dot.png", false),
+  EXPECT_EQ(budgetRefusal(budget, budgetPngHead(16, 16), "dot.png", false),
             "textures/dot.png would take the map's textures to 4 MB decoded; at most 4 MB");
-  EXPECT_EQ(refusal(budget, Data{1, 2, 3}, "odd.png", false), "textures/odd.png isn't a PNG");
+  EXPECT_EQ(budgetRefusal(budget, Data{1, 2, 3}, "odd.png", false), "textures/odd.png isn't a PNG");
   EXPECT_EQ(
-      refusal(budget, budgetPngHead(100, 100), "big.png", true),
+      budgetRefusal(budget, budgetPngHead(100, 100), "big.png", true),
       "textures/big.png is 100\u00D7100 px: textures are square, with power-of-two sides from 16 to 2048 px");
 
   budget.release(1024);
@@ -95,18 +95,18 @@ TEST(MapTextureBudget, AdmitCountsAndRefuses) {
 
   // A JPEG passes as a billboard picture but never as a texture.
   const Data jpeg = readFileBounded(testing::testDataDir() / "pictures" / "baseline.jpg", 1 << 20);
-  EXPECT_EQ(refusal(budget, jpeg, "board.jpg", false), "textures/board.jpg isn't a PNG");
+  EXPECT_EQ(budgetRefusal(budget, jpeg, "board.jpg", false), "textures/board.jpg isn't a PNG");
   EXPECT_EQ(budget.admitPicture(jpeg, "board.jpg"), (PNGHeader::Size{37, 21}));
   EXPECT_EQ(budget.used, 37 * 21 * 4);
-  EXPECT_EQ(refusal(budget, budgetPngHead(15, 100), "thin.png", false, false, true),
+  EXPECT_EQ(budgetRefusal(budget, budgetPngHead(15, 100), "thin.png", false, false, true),
             "billboards/thin.png is 15\u00D7100 px: a billboard's picture is 16\u20132048 px each way");
-  EXPECT_EQ(refusal(budget, Data{0xFF, 0xD8, 0xFF}, "cut.jpg", false, false, true),
+  EXPECT_EQ(budgetRefusal(budget, Data{0xFF, 0xD8, 0xFF}, "cut.jpg", false, false, true),
             "billboards/cut.jpg isn't a JPEG or a PNG");
 
   // Megabytes are grouped for the reader.
   MapTextureBudget large(std::int64_t{1'048'576} * 2000);
   large.used = large.limit;
-  EXPECT_EQ(refusal(large, budgetPngHead(16, 16), "x.png", false),
+  EXPECT_EQ(budgetRefusal(large, budgetPngHead(16, 16), "x.png", false),
             "textures/x.png would take the map's textures to 2,000 MB decoded; at most 2,000 MB");
   EXPECT_EQ(MapTextureBudget::bytes(2048), 16'777'216);
 }
