@@ -1,6 +1,8 @@
 #include "RivokPlatform/Json/JSONFields.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace rivok {
 
@@ -100,6 +102,28 @@ Double2 JSONFields::point(std::string_view key) { return JSONValue::point(requir
 std::vector<Double2> JSONFields::points(std::string_view key) { return list(key, readPoint); }
 
 std::vector<Double2> JSONFields::optPoints(std::string_view key) { return optList(key, readPoint); }
+
+std::vector<Double3> JSONFields::optPoints3(std::string_view key, bool& heights) {
+  constexpr double reach = 1'000'000;
+  return optList(key, [&heights](const JSONValue& item, std::string_view path) {
+    const JSONValue::Array* numbers = item.ifArray();
+    std::optional<double> coordinates[3];
+    const std::size_t count = numbers != nullptr ? numbers->size() : 0;
+    bool shaped = count == 2 || count == 3;
+    for (std::size_t i = 0; shaped && i < count; ++i) {
+      coordinates[i] = (*numbers)[i].ifNumber();
+      shaped = coordinates[i].has_value();
+    }
+    if (!shaped) throw MapDecodeError(std::string(path), "a point is [x, y] or [x, y, height]");
+    const double x = *coordinates[0];
+    const double y = *coordinates[1];
+    if (!(std::isfinite(x) && std::isfinite(y) && std::fabs(x) <= reach && std::fabs(y) <= reach)) {
+      throw MapDecodeError(std::string(path), "a point is within 1,000 km of the map's origin");
+    }
+    if (count == 3) heights = true;
+    return Double3{x, y, count == 3 ? *coordinates[2] : 0.0};
+  });
+}
 
 std::vector<std::string> JSONFields::unknownKeys() const {
   std::vector<std::string> keys;

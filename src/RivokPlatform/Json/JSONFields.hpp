@@ -47,6 +47,10 @@ class JSONFields {
   std::vector<Double2> points(std::string_view key);
   /// As points, but absent gives the empty list.
   std::vector<Double2> optPoints(std::string_view key);
+  /// Points [x, y] or [x, y, height] (a missing height is 0), x and y finite
+  /// and within 1,000 km of the origin; absent gives the empty list. Sets
+  /// `heights` when any point had three numbers and leaves it alone otherwise.
+  std::vector<Double3> optPoints3(std::string_view key, bool& heights);
 
   /// Reads each element with `read(element, elementPath)`; required.
   template <class Reader>
