@@ -294,6 +294,11 @@ TEST(LifeBookGraze, Timetable) {
     delayed = delayed || start > t * static_cast<double>(k) + 1;
   }
   EXPECT_TRUE(delayed);
+  // The draws are pinned: SplitMix64's output over seed + leg × gamma + salt,
+  // the leg wrapping below zero like any other product.
+  EXPECT_DOUBLE_EQ(loose.spot(1, -1).x, -0.03698539403000027);
+  EXPECT_DOUBLE_EQ(loose.spot(1, -1).y, -0.46438676085794023);
+  EXPECT_DOUBLE_EQ(loose.legStart(1, -1), -t + j * 0.6658748395508194);
   // Every spot lies within the radius.
   for (std::uint64_t seed : {0ull, 1ull, 0xFFFFFFFFFFFFFFFFull}) {
     for (std::int64_t k = -50; k < 50; ++k)
