@@ -6,7 +6,7 @@
 #include "RivokCore/Books/CrowdBooks.hpp"
 #include "RivokCore/Books/ForestBook.hpp"
 #include "RivokCore/Models/BaseFolder.hpp"
-#include "RivokCore/World/WorldChoices.hpp"
+#include "RivokCore/Vocabulary/WorldChoices.hpp"
 #include "RivokPlatform/Files/FileIO.hpp"
 #include "Support/JsonEdit.hpp"
 #include "Support/TestData.hpp"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "RivokCore/Books/BookFrame.hpp"
+#include "RivokCore/Models/BookFrame.hpp"
 #include "RivokCore/Models/MapProps.hpp"
 #include "RivokCore/Models/ModelMaterials.hpp"
 #include "RivokCore/Models/OBJModel.hpp"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "RivokCore/Books/BookFrame.hpp"
+#include "RivokCore/Models/BookFrame.hpp"
 #include "RivokCore/Models/MapProps.hpp"
 #include "RivokCore/Models/ModelMaterials.hpp"
 #include "RivokCore/Models/OBJModel.hpp"

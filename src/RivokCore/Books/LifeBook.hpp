@@ -17,7 +17,7 @@
 #include <variant>
 #include <vector>
 
-#include "RivokCore/Maps/MapIssue.hpp"
+#include "RivokCore/Vocabulary/MapIssue.hpp"
 #include "RivokPlatform/Bytes/Bytes.hpp"
 #include "RivokPlatform/Math/Double2.hpp"
 #include "RivokPlatform/Math/Float3.hpp"
