@@ -62,6 +62,9 @@ void FramePlanner::plan(const Scene& scene, const Node* pointOfView, Viewport vi
   out.draws.clear();
   out.order.clear();
   out.particleVertices.clear();
+  out.hasShadowLight = false;
+  out.casters.clear();
+  out.shadowBoxes.clear();
   out.ambient = Vec3(0.0f);
   out.triangleCount = 0;
   out.opaqueCount = 0;
@@ -134,6 +137,12 @@ void FramePlanner::visit(const Node& node, float parentOpacity, FramePlan& out) 
   if (opacity <= 0.0f) return;
 
   if (const auto& light = node.light()) {
+    if (light->type == Light::Type::directional && light->castsShadow && !out.hasShadowLight) {
+      out.hasShadowLight = true;
+      out.shadowLight = *light;
+      const Vec3 front = p.worldFront();
+      out.shadowDirection = glm::length(front) > 0 ? glm::normalize(front) : Vec3(0.0f, 0.0f, -1.0f);
+    }
     if (light->type == Light::Type::ambient) {
       out.ambient += linearRgb(light->colour) * (light->intensity / 1000.0f);
     } else if (out.lights.size() < static_cast<std::size_t>(8)) {
@@ -164,6 +173,14 @@ void FramePlanner::visit(const Node& node, float parentOpacity, FramePlan& out) 
       if (material && materialInfo(material).movesVertices) movesVertices = true;
     }
     const bool visible = movesVertices || !frustum_ || box.isEmpty() || frustum_->intersects(worldBox);
+    out.shadowBoxes.push_back(worldBox);
+    if (node.castsShadow()) {
+      for (std::size_t e = 0; e < g.triangles.size(); ++e) {
+        auto material = geometry->materialForElement(e);
+        if (!material || g.triangles[e] == 0 || !material->writesToDepthBuffer()) continue;
+        out.casters.push_back(PlannedCaster{geometry, e, std::move(material), p.worldTransform});
+      }
+    }
     if (visible) {
       for (std::size_t e = 0; e < g.triangles.size(); ++e) {
         auto material = geometry->materialForElement(e);

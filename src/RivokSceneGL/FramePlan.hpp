@@ -74,6 +74,14 @@ struct PlannedDraw {
   std::shared_ptr<Texture> particleImage;
 };
 
+/// A node element drawn into a shadow map (whether or not the camera sees it).
+struct PlannedCaster {
+  std::shared_ptr<Geometry> geometry;
+  std::size_t element = 0;
+  std::shared_ptr<Material> material;
+  Mat4 world = identityMat4();
+};
+
 struct FramePlan {
   struct Pass {
     enum class Kind : std::uint8_t { clear, opaque, blended };
@@ -106,6 +114,17 @@ struct FramePlan {
   std::vector<ParticleVertex> particleVertices;
   /// Triangles the plan draws.
   std::size_t triangleCount = 0;
+
+  /// The first directional light that casts shadows, with the world
+  /// direction it shines in (its node's −z).
+  bool hasShadowLight = false;
+  Light shadowLight;
+  Vec3 shadowDirection{0.0f, 0.0f, -1.0f};
+  /// Every shown node's element that casts shadows and writes depth.
+  std::vector<PlannedCaster> casters;
+  /// World boxes of every shown node with a geometry: the scene the shadow
+  /// depth range is fitted to (seen by the camera or not).
+  std::vector<Bounds> shadowBoxes;
 };
 
 class FramePlanner {

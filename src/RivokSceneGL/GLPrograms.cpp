@@ -83,6 +83,7 @@ void findLocations(GLProgram& p) {
                        at(base + ".premultiplied")};
   }
   p.shininess = at("sc_shininess");
+  p.clipPlane = at("sc_clipPlane");
   p.fogColour = at("sc_fogColour");
   p.fog = at("sc_fog");
   p.ambient = at("sc_ambient");

@@ -19,7 +19,7 @@ struct GLProgram {
   GLObject program;
   ComposedProgram composed;
   bool failed = false;
-  /// The frame whose shared uniforms (frame, lights, fog) were last set.
+  /// The pass whose shared uniforms (frame, lights, fog) were last set.
   std::uint64_t frameSet = 0;
 
   struct Frame {
@@ -32,6 +32,8 @@ struct GLProgram {
     int colour = -1, transform = -1, channel = -1, premultiplied = -1;
   } properties[4];
   int shininess = -1;
+  /// View-space plane of the mirror clip (vertex template only).
+  int clipPlane = -1;
   int fogColour = -1, fog = -1;
   int ambient = -1, lightCount = -1;
   struct Light {

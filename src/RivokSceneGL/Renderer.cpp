@@ -19,11 +19,14 @@
 #include "RivokScene/Geometry.hpp"
 #include "RivokScene/Material.hpp"
 #include "RivokScene/Node.hpp"
+#include "RivokScene/Primitives.hpp"
 #include "RivokScene/Scene.hpp"
 #include "RivokScene/Texture.hpp"
 #include "RivokSceneGL/GLPrograms.hpp"
 #include "RivokSceneGL/MipChain.hpp"
+#include "RivokSceneGL/ScreenPasses.hpp"
 #include "RivokSceneGL/ShaderComposer.hpp"
+#include "RivokSceneGL/ShadowFit.hpp"
 #include "RivokSceneGL/UploadQueue.hpp"
 
 namespace rivok::scene {
@@ -185,6 +188,31 @@ struct Renderer::State {
     GLObject outputFbo, outputTexture;
   };
 
+  // Targets of the passes after the scene, each made when a frame first
+  // needs it and dropped when frames stop needing it.
+  struct ColourTarget {
+    GLObject fbo, texture;
+    int width = 0, height = 0;
+    GLenum format = 0;
+  };
+  struct DepthTarget {
+    GLObject fbo, texture;
+    int width = 0, height = 0;
+  };
+  struct PassTargets {
+    ColourTarget graded;              // HDR: the graded picture, sRGB
+    std::vector<ColourTarget> bloom;  // halved, halved again, …
+    ColourTarget blur;                // the blur's other half
+    DepthTarget depthCopy;            // the opaque draws' depth, one sample
+    ColourTarget mirror;              // a floor's mirror picture
+    DepthTarget mirrorDepth;
+  };
+  struct ShadowMaps {
+    GLObject texture;  // a depth array, one layer per cascade
+    std::vector<GLObject> fbos;
+    int size = 0, layers = 0;
+  };
+
   struct Preparation {
     std::vector<std::shared_ptr<Geometry>> geometries;
     std::vector<std::shared_ptr<Material>> materials;
@@ -221,6 +249,27 @@ struct Renderer::State {
   std::map<std::tuple<int, int, int, int, int, float>, GLObject> samplers;
   GLObject white;
   Targets targets;
+  PassTargets passTargets;
+  ShadowMaps shadowMaps;
+  GLProgram* upscaleProgram = nullptr;
+  GLProgram* prefilterProgram = nullptr;
+  GLProgram* downsampleProgram = nullptr;
+  GLProgram* blurProgram = nullptr;
+  GLProgram* gradeProgram = nullptr;
+  GLProgram* shadowProgram = nullptr;
+  GLProgram* floorMixProgram = nullptr;
+  GLProgram* depthProgram = nullptr;
+  GLint maxTextureSize = 1024;
+  /// Bumped whenever the view or lights programs see change (each frame, and
+  /// around the mirror and shadow-map passes).
+  std::uint64_t uniformEpoch = 0;
+  /// Set while drawing a mirror picture (winding flips, the clip plane is on)
+  /// and a shadow map (no colour).
+  bool mirrored = false;
+  bool colourOff = false;
+  Vec4 clipPlane{0.0f};
+  /// The view and lights of the mirror and shadow-map passes.
+  FramePlan passPlan;
   UploadQueue uploads;
   FramePlanner planner;
   std::vector<std::shared_ptr<Preparation>> active;
@@ -241,7 +290,7 @@ struct Renderer::State {
   // What was last set, so runs of alike draws change nothing (a software
   // rasteriser revalidates its pipeline on every change). Forgotten at the
   // start of each frame: whoever shares the context may change anything.
-  enum class Blend : std::uint8_t { off, alpha, add, multiply, screen, unknown };
+  enum class Blend : std::uint8_t { off, alpha, add, multiply, screen, over, unknown };
   struct Cache {
     GLuint program = ~0u;
     Blend blend = Blend::unknown;
@@ -276,6 +325,9 @@ struct Renderer::State {
         case Blend::screen:
           glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_COLOR, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
           break;
+        case Blend::over:  // colour moves towards the source; alpha stays
+          glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+          break;
         default:
           glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
           break;
@@ -301,6 +353,7 @@ struct Renderer::State {
     if (cache.frontFace != face) glFrontFace(cache.frontFace = face);
   }
   void setColourMask(int mask) {
+    if (colourOff) mask = 0;
     if (cache.colourMask == mask) return;
     cache.colourMask = mask;
     glColorMask((mask & Material::ColourMask::red) != 0, (mask & Material::ColourMask::green) != 0,
@@ -332,6 +385,19 @@ struct Renderer::State {
   void drawParticles(const FramePlan& plan, const PlannedDraw& d);
   void readTimers();
   void collectExpired();
+
+  // Passes after the opaque draws and after the scene.
+  GLProgram& screenProgram(GLProgram*& slot, ComposedProgram (*make)());
+  void bindRawTexture(int unit, GLenum target, GLuint name);
+  void drawScreen();
+  void ensureColourTarget(ColourTarget& t, int width, int height, GLenum format);
+  void ensureDepthTarget(DepthTarget& t, int width, int height);
+  void drawMirror(const FramePlan& plan, const PlannedDraw& floorDraw, const FloorGeometry& floor, int width,
+                  int height);
+  void drawShadow(const FramePlan& plan, int width, int height);
+  void dropShadow();
+  GLuint gradePicture(const FramePlan& plan, int width, int height, int outputWidth);
+  void upscale(GLuint source, int width, int height, int outputWidth, int outputHeight);
 };
 
 void Renderer::State::initGL() {
@@ -376,6 +442,7 @@ void Renderer::State::initGL() {
   glBindVertexArray(0);
 
   for (auto& t : timers) t = GLObject::create(home, GLKind::query);
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
 }
 
 GLuint Renderer::State::sampler(const SamplerState& s) {
@@ -700,11 +767,11 @@ void Renderer::State::ensureTargets(int width, int height, int outW, int outH, i
       break;
     }
   }
-  auto makeColourTarget = [&](GLObject& fbo, GLObject& texture, int w, int h) {
+  auto makeColourTarget = [&](GLObject& fbo, GLObject& texture, int w, int h, GLenum format) {
     texture = GLObject::create(home, GLKind::texture);
     glBindTexture(GL_TEXTURE_2D, texture.name());
-    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(colourFormat), w, h, 0, GL_RGBA,
-                 hdr ? GL_HALF_FLOAT : GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), w, h, 0, GL_RGBA,
+                 format == GL_RGBA16F ? GL_HALF_FLOAT : GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -712,8 +779,10 @@ void Renderer::State::ensureTargets(int width, int height, int outW, int outH, i
     glBindFramebuffer(GL_FRAMEBUFFER, fbo.name());
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture.name(), 0);
   };
-  makeColourTarget(t.resolveFbo, t.resolveTexture, width, height);
-  if (outW != width || outH != height) makeColourTarget(t.outputFbo, t.outputTexture, outW, outH);
+  makeColourTarget(t.resolveFbo, t.resolveTexture, width, height, colourFormat);
+  // The output is always sRGB: an HDR picture is graded and encoded first.
+  if (outW != width || outH != height)
+    makeColourTarget(t.outputFbo, t.outputTexture, outW, outH, GL_SRGB8_ALPHA8);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   samplesInUse = t.samples;
 }
@@ -743,8 +812,8 @@ void Renderer::State::bindTexture(int unit, const std::shared_ptr<Texture>& text
 }
 
 void Renderer::State::setFrameUniforms(GLProgram& p, const FramePlan& plan) {
-  if (p.frameSet == frame) return;
-  p.frameSet = frame;
+  if (p.frameSet == uniformEpoch) return;
+  p.frameSet = uniformEpoch;
   const Mat4 inverseView = glm::inverse(plan.view);
   const Mat4 viewProjection = gpuProjection * plan.view;
   const Mat4 inverseProjection = glm::inverse(gpuProjection);
@@ -759,6 +828,7 @@ void Renderer::State::setFrameUniforms(GLProgram& p, const FramePlan& plan) {
               fogOn ? 1.0f : 0.0f);
   glUniform4fv(p.fogColour, 1, glm::value_ptr(plan.fogColour));
   glUniform3fv(p.ambient, 1, glm::value_ptr(plan.ambient));
+  glUniform4fv(p.clipPlane, 1, glm::value_ptr(clipPlane));
   glUniform1i(p.lightCount, static_cast<GLint>(plan.lights.size()));
   for (std::size_t i = 0; i < plan.lights.size() && i < static_cast<std::size_t>(maxLights); ++i) {
     const PlannedLight& l = plan.lights[i];
@@ -858,7 +928,7 @@ void Renderer::State::drawElement(const FramePlan& plan, const PlannedDraw& d) {
   setDepth(m.writesDepth, !m.readsDepth ? GL_ALWAYS : clipControl ? GL_GEQUAL : GL_LEQUAL);
   setCull(m.doubleSided ? 0 : m.cullMode == Material::CullMode::front ? 2 : 1);
   // A mirrored transform turns the winding round.
-  setFrontFace(glm::determinant(Mat4(d.world)) < 0 ? GL_CW : GL_CCW);
+  setFrontFace((glm::determinant(Mat4(d.world)) < 0) != mirrored ? GL_CW : GL_CCW);
   setColourMask(m.colourMask);
 
   bindVao(mesh.vao.name());
@@ -934,6 +1004,457 @@ void Renderer::State::collectExpired() {
   for (auto it = materials.begin(); it != materials.end();) {
     it = it->second.material.expired() ? materials.erase(it) : std::next(it);
   }
+}
+
+GLProgram& Renderer::State::screenProgram(GLProgram*& slot, ComposedProgram (*make)()) {
+  if (slot == nullptr) slot = &programs->get(make());
+  return *slot;
+}
+
+void Renderer::State::bindRawTexture(int unit, GLenum target, GLuint name) {
+  glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+  glBindTexture(target, name);
+  glBindSampler(static_cast<GLuint>(unit), 0);
+  const auto u = static_cast<std::size_t>(unit);
+  cache.known[u] = true;
+  cache.textures[u] = name;
+  cache.samplers[u] = 0;
+}
+
+void Renderer::State::drawScreen() {
+  setBlend(Blend::off);
+  setDepth(false, GL_ALWAYS);
+  setCull(0);
+  setColourMask(Material::ColourMask::all);
+  bindVao(emptyVao.name());
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+}
+
+void Renderer::State::ensureColourTarget(ColourTarget& t, int width, int height, GLenum format) {
+  if (t.fbo && t.width == width && t.height == height && t.format == format) return;
+  t.width = width;
+  t.height = height;
+  t.format = format;
+  t.texture = GLObject::create(home, GLKind::texture);
+  glBindTexture(GL_TEXTURE_2D, t.texture.name());
+  glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0, GL_RGBA,
+               format == GL_RGBA16F ? GL_HALF_FLOAT : GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  t.fbo = GLObject::create(home, GLKind::framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, t.fbo.name());
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.texture.name(), 0);
+  cache.known[static_cast<std::size_t>(0)] = false;
+  glActiveTexture(GL_TEXTURE0);
+  cache.activeUnit = 0;
+}
+
+void Renderer::State::ensureDepthTarget(DepthTarget& t, int width, int height) {
+  if (t.texture && t.width == width && t.height == height) return;
+  t.width = width;
+  t.height = height;
+  t.texture = GLObject::create(home, GLKind::texture);
+  glActiveTexture(GL_TEXTURE0);
+  cache.known[0] = false;
+  glBindTexture(GL_TEXTURE_2D, t.texture.name());
+  // The same format as the draw target's depth, so a blit may copy it.
+  glTexImage2D(GL_TEXTURE_2D, 0, clipControl ? GL_DEPTH_COMPONENT32F : GL_DEPTH_COMPONENT24, width, height, 0,
+               GL_DEPTH_COMPONENT, clipControl ? GL_FLOAT : GL_UNSIGNED_INT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  t.fbo = GLObject::create(home, GLKind::framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, t.fbo.name());
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, t.texture.name(), 0);
+  glDrawBuffer(GL_NONE);
+  glReadBuffer(GL_NONE);
+}
+
+void Renderer::State::drawMirror(const FramePlan& plan, const PlannedDraw& floorDraw,
+                                 const FloorGeometry& floor, int width, int height) {
+  const auto meshIt = meshes.find(floorDraw.geometry.get());
+  if (meshIt == meshes.end() || !meshIt->second.uploaded ||
+      floorDraw.element >= meshIt->second.elements.size())
+    return;
+  const float scale = std::clamp(floor.reflectionResolutionScaleFactor(), 0.05f, 1.0f);
+  const int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * scale)));
+  const int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * scale)));
+  ensureColourTarget(passTargets.mirror, w, h, targets.hdr ? GL_RGBA16F : GL_SRGB8_ALPHA8);
+  ensureDepthTarget(passTargets.mirrorDepth, w, h);
+  glBindFramebuffer(GL_FRAMEBUFFER, passTargets.mirror.fbo.name());
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D,
+                         passTargets.mirrorDepth.texture.name(), 0);
+
+  // The floor's plane in world space (its local y = 0, facing +y).
+  const Vec3 normal = glm::normalize(Vec3(glm::transpose(glm::inverse(floorDraw.world)) * Vec4(0, 1, 0, 0)));
+  const Vec3 origin = Vec3(floorDraw.world * Vec4(0, 0, 0, 1));
+  const Vec4 plane(normal, -glm::dot(normal, origin));
+  Mat4 mirror = identityMat4();
+  for (int c = 0; c < 3; ++c) {
+    for (int r = 0; r < 3; ++r) mirror[c][r] -= 2.0f * normal[c] * normal[r];
+    mirror[3][c] = -2.0f * plane.w * normal[c];
+  }
+  // The real scene seen by the mirrored camera; lights stay where they are.
+  passPlan.view = plan.view * mirror;
+  const Mat4 toMirrorView = passPlan.view * glm::inverse(plan.view);
+  passPlan.lights = plan.lights;
+  for (PlannedLight& l : passPlan.lights) {
+    l.position = Vec3(toMirrorView * Vec4(l.position, 1.0f));
+    const Vec3 d = Vec3(toMirrorView * Vec4(l.direction, 0.0f));
+    if (glm::length(d) > 0) l.direction = glm::normalize(d);
+  }
+  passPlan.time = plan.time;
+  passPlan.ambient = plan.ambient;
+  passPlan.fog = plan.fog;
+  passPlan.fogColour = plan.fogColour;
+  clipPlane = glm::transpose(glm::inverse(passPlan.view)) * plane;
+  mirrored = true;
+  ++uniformEpoch;
+
+  glViewport(0, 0, w, h);
+  setColourMask(Material::ColourMask::all);
+  setDepth(true, cache.depthFunc == 0 ? GL_LEQUAL : cache.depthFunc);
+  glClearColor(plan.background.r, plan.background.g, plan.background.b, plan.background.a);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_CLIP_DISTANCE0);
+  for (std::size_t pass = 1; pass < plan.passes.size(); ++pass) {
+    const FramePlan::Pass& range = plan.passes[pass];
+    for (std::size_t i = range.first; i < range.first + range.count; ++i) {
+      const PlannedDraw& d = plan.draws[plan.order[i]];
+      if (d.kind == PlannedDraw::Kind::particles) {
+        drawParticles(passPlan, d);
+      } else if (dynamic_cast<const FloorGeometry*>(d.geometry.get()) == nullptr) {
+        drawElement(passPlan, d);
+      }
+    }
+  }
+  glDisable(GL_CLIP_DISTANCE0);
+  mirrored = false;
+  clipPlane = Vec4(0.0f);
+  ++uniformEpoch;
+
+  // Mixed into the floor's own pixels: drawn again over the depth it left.
+  glBindFramebuffer(GL_FRAMEBUFFER, targets.drawFbo.name());
+  glViewport(0, 0, width, height);
+  GLProgram& p = screenProgram(floorMixProgram, &rivok::scene::floorMixProgram);
+  useProgram(p.program.name());
+  const GLuint n = p.program.name();
+  const Mat4 mvp = gpuProjection * plan.view * floorDraw.world;
+  const Mat4 inverseMirror = glm::inverse(gpuProjection * passPlan.view);
+  glUniformMatrix4fv(glGetUniformLocation(n, "sc_modelViewProjection"), 1, GL_FALSE, glm::value_ptr(mvp));
+  glUniformMatrix4fv(glGetUniformLocation(n, "sc_inverseMirrorViewProjection"), 1, GL_FALSE,
+                     glm::value_ptr(inverseMirror));
+  glUniform4f(glGetUniformLocation(n, "sc_viewport"), 0, 0, static_cast<float>(width),
+              static_cast<float>(height));
+  glUniform4fv(glGetUniformLocation(n, "sc_plane"), 1, glm::value_ptr(plane));
+  glUniform1i(glGetUniformLocation(n, "sc_reverseDepth"), clipControl ? 1 : 0);
+  glUniform2f(glGetUniformLocation(n, "sc_falloff"), floor.reflectionFalloffStart(),
+              floor.reflectionFalloffEnd());
+  glUniform1f(glGetUniformLocation(n, "sc_reflectivity"), std::clamp(floor.reflectivity(), 0.0f, 1.0f));
+  glUniform1i(glGetUniformLocation(n, "sc_reflection"), 0);
+  glUniform1i(glGetUniformLocation(n, "sc_reflectionDepth"), 1);
+  bindRawTexture(0, GL_TEXTURE_2D, passTargets.mirror.texture.name());
+  bindRawTexture(1, GL_TEXTURE_2D, passTargets.mirrorDepth.texture.name());
+  setBlend(Blend::over);
+  setDepth(false, clipControl ? GL_GEQUAL : GL_LEQUAL);
+  setCull(0);
+  setColourMask(Material::ColourMask::all);
+  // Pulled a little towards the camera so it passes where the floor is seen.
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(clipControl ? 1.0f : -1.0f, clipControl ? 4.0f : -4.0f);
+  const MeshEntry& mesh = meshIt->second;
+  bindVao(mesh.vao.name());
+  const MeshEntry::Element& e = mesh.elements[floorDraw.element];
+  glDrawElements(GL_TRIANGLES, e.count, e.type, reinterpret_cast<void*>(e.offset));
+  glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void Renderer::State::dropShadow() {
+  if (shadowMaps.texture) shadowMaps = ShadowMaps{};
+  if (passTargets.depthCopy.texture) passTargets.depthCopy = DepthTarget{};
+}
+
+void Renderer::State::drawShadow(const FramePlan& plan, int width, int height) {
+  const Light& light = plan.shadowLight;
+  const float nearDistance = plan.camera.zNear;
+  const float farDistance = std::min(light.maximumShadowDistance, plan.camera.zFar);
+  if (!(farDistance > nearDistance) || light.shadowColour.a <= 0) {
+    dropShadow();
+    return;
+  }
+  const int cascades = std::clamp(light.shadowCascadeCount, 1, maxShadowCascades);
+  const int size = light.shadowMapSize > 0 ? std::clamp(static_cast<int>(light.shadowMapSize), 16,
+                                                        static_cast<int>(maxTextureSize))
+                                           : 1024;
+  const int samples = light.shadowSampleCount > 0 ? std::min(light.shadowSampleCount, 64) : 4;
+
+  if (!shadowMaps.texture || shadowMaps.size != size || shadowMaps.layers != cascades) {
+    shadowMaps = ShadowMaps{};
+    shadowMaps.size = size;
+    shadowMaps.layers = cascades;
+    shadowMaps.texture = GLObject::create(home, GLKind::texture);
+    glActiveTexture(GL_TEXTURE0);
+    cache.known[0] = false;
+    glBindTexture(GL_TEXTURE_2D_ARRAY, shadowMaps.texture.name());
+    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_DEPTH_COMPONENT32F, size, size, cascades, 0, GL_DEPTH_COMPONENT,
+                 GL_FLOAT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
+    for (int layer = 0; layer < cascades; ++layer) {
+      GLObject fbo = GLObject::create(home, GLKind::framebuffer);
+      glBindFramebuffer(GL_FRAMEBUFFER, fbo.name());
+      glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, shadowMaps.texture.name(), 0, layer);
+      glDrawBuffer(GL_NONE);
+      glReadBuffer(GL_NONE);
+      shadowMaps.fbos.push_back(std::move(fbo));
+    }
+  }
+
+  const std::vector<float> splits =
+      cascadeSplits(nearDistance, farDistance, cascades, light.shadowCascadeSplittingFactor);
+  const Mat4 lightView = lightViewOf(plan.shadowDirection);
+  const Mat4 inverseView = glm::inverse(plan.view);
+  ShadowCascade fitted[maxShadowCascades];
+  for (int c = 0; c < cascades; ++c) {
+    const auto i = static_cast<std::size_t>(c);
+    fitted[c] = fitCascade(inverseView, plan.projection, plan.camera.zNear, plan.camera.zFar, splits[i],
+                           splits[i + 1], lightView, size, plan.shadowBoxes);
+  }
+
+  // The maps: casters' depth only, from 0 towards the light to 1.
+  Mat4 depthFix = identityMat4();
+  if (!clipControl) {
+    depthFix[2][2] = 2.0f;
+    depthFix[3][2] = -1.0f;
+  }
+  const Mat4 frameProjection = gpuProjection;
+  passPlan.view = lightView;
+  passPlan.lights.clear();
+  passPlan.time = plan.time;
+  passPlan.ambient = Vec3(0.0f);
+  passPlan.fog = plan.fog;
+  passPlan.fogColour = Colour(0.0f);
+  colourOff = true;
+  glViewport(0, 0, size, size);
+  GLProgram& depth = screenProgram(depthProgram, &fallbackProgram);
+  for (int c = 0; c < cascades; ++c) {
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowMaps.fbos[static_cast<std::size_t>(c)].name());
+    setDepth(true, GL_LESS);
+    glClearDepth(1.0);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    gpuProjection = depthFix * fitted[c].projection;
+    ++uniformEpoch;
+    for (const PlannedCaster& caster : plan.casters) {
+      const Bounds box = caster.geometry->boundingBox();
+      if (!box.isEmpty()) {
+        const Bounds inClip = box.transformed(fitted[c].viewProjection * caster.world);
+        if (inClip.max.x < -1 || inClip.min.x > 1 || inClip.max.y < -1 || inClip.min.y > 1 ||
+            inClip.min.z > 1)
+          continue;
+      }
+      const auto meshIt = meshes.find(caster.geometry.get());
+      if (meshIt == meshes.end() || !meshIt->second.uploaded ||
+          caster.element >= meshIt->second.elements.size())
+        continue;
+      MaterialEntry& m = material(caster.material);
+      GLProgram& own = programFor(m, false, meshIt->second.hasColours);
+      if (own.composed.fragmentSource.find("discard") != std::string::npos) {
+        // Cut-out surfaces run their own hooks (with colour off) to cut the shadow too.
+        PlannedDraw d;
+        d.world = caster.world;
+        d.geometry = caster.geometry;
+        d.element = caster.element;
+        d.material = caster.material;
+        drawElement(passPlan, d);
+        continue;
+      }
+      useProgram(depth.program.name());
+      const Mat4 modelView = lightView * caster.world;
+      glUniformMatrix4fv(depth.node.modelView, 1, GL_FALSE, glm::value_ptr(modelView));
+      glUniformMatrix4fv(depth.frame.projection, 1, GL_FALSE, glm::value_ptr(gpuProjection));
+      setBlend(Blend::off);
+      setDepth(true, GL_LESS);
+      setCull(0);
+      setColourMask(0);
+      bindVao(meshIt->second.vao.name());
+      const MeshEntry::Element& e = meshIt->second.elements[caster.element];
+      glDrawElements(GL_TRIANGLES, e.count, e.type, reinterpret_cast<void*>(e.offset));
+    }
+  }
+  colourOff = false;
+  gpuProjection = frameProjection;
+  ++uniformEpoch;
+  glClearDepth(clipControl ? 0.0 : 1.0);
+
+  // The opaque draws' depth, one sample a pixel, for the pass to read.
+  ensureDepthTarget(passTargets.depthCopy, width, height);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, targets.drawFbo.name());
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, passTargets.depthCopy.fbo.name());
+  glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, targets.drawFbo.name());
+  glViewport(0, 0, width, height);
+
+  GLProgram& p = screenProgram(shadowProgram, &rivok::scene::shadowProgram);
+  useProgram(p.program.name());
+  const GLuint n = p.program.name();
+  auto at = [n](const char* name) { return glGetUniformLocation(n, name); };
+  const Mat4 inverseProjection = glm::inverse(gpuProjection);
+  glUniformMatrix4fv(at("sc_inverseProjection"), 1, GL_FALSE, glm::value_ptr(inverseProjection));
+  glUniformMatrix4fv(at("sc_inverseView"), 1, GL_FALSE, glm::value_ptr(inverseView));
+  glUniform1i(at("sc_reverseDepth"), clipControl ? 1 : 0);
+  Mat4 matrices[maxShadowCascades];
+  float splitFar[4] = {0, 0, 0, 0}, texels[4] = {1, 1, 1, 1}, ranges[4] = {1, 1, 1, 1};
+  for (int c = 0; c < cascades; ++c) {
+    matrices[c] = fitted[c].viewProjection;
+    splitFar[c] = fitted[c].sliceFar;
+    texels[c] = fitted[c].texelSize;
+    ranges[c] = std::max(fitted[c].depthRange, 1e-6f);
+  }
+  glUniformMatrix4fv(at("sc_cascades"), cascades, GL_FALSE, glm::value_ptr(matrices[0]));
+  glUniform4fv(at("sc_splitFar"), 1, splitFar);
+  glUniform4fv(at("sc_texelWorld"), 1, texels);
+  glUniform4fv(at("sc_depthRange"), 1, ranges);
+  glUniform1f(at("sc_bias"), std::max(light.shadowBias, 0.0f));
+  glUniform3fv(at("sc_lightDirection"), 1, glm::value_ptr(plan.shadowDirection));
+  glUniform1i(at("sc_cascadeCount"), cascades);
+  glUniform1f(at("sc_texel"), 1.0f / static_cast<float>(size));
+  glUniform1f(at("sc_radius"), std::max(light.shadowRadius, 0.0f));
+  glUniform1i(at("sc_samples"), samples);
+  glUniform1f(at("sc_maxDistance"), farDistance);
+  const Vec3 shade(linearFromSrgb(light.shadowColour.r), linearFromSrgb(light.shadowColour.g),
+                   linearFromSrgb(light.shadowColour.b));
+  glUniform4f(at("sc_shadowColour"), shade.r, shade.g, shade.b, std::clamp(light.shadowColour.a, 0.0f, 1.0f));
+  glUniform1i(at("sc_depth"), 0);
+  glUniform1i(at("sc_maps"), 1);
+  bindRawTexture(0, GL_TEXTURE_2D, passTargets.depthCopy.texture.name());
+  bindRawTexture(1, GL_TEXTURE_2D_ARRAY, shadowMaps.texture.name());
+  setDepth(false, GL_ALWAYS);
+  setCull(0);
+  setColourMask(Material::ColourMask::all);
+  setBlend(Blend::over);
+  bindVao(emptyVao.name());
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  // Texture units hold non-2D targets now; material pictures rebind.
+  cache.known[1] = false;
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
+}
+
+GLuint Renderer::State::gradePicture(const FramePlan& plan, int width, int height, int outputWidth) {
+  const Camera& camera = plan.camera;
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_FRAMEBUFFER_SRGB);
+  GLuint bloom = 0;
+  if (camera.bloomIntensity > 0) {
+    // The radius is in output pixels, so the look survives the render scale.
+    const float radius = std::max(camera.bloomBlurRadius, 0.0f) * static_cast<float>(width) /
+                         static_cast<float>(std::max(outputWidth, 1));
+    std::size_t levels = 1;
+    while (levels < 6 && radius / static_cast<float>(1 << levels) > 4.0f && (width >> (levels + 1)) >= 8 &&
+           (height >> (levels + 1)) >= 8)
+      ++levels;
+    passTargets.bloom.resize(levels);
+    GLuint source = targets.resolveTexture.name();
+    int sw = width, sh = height;
+    for (std::size_t level = 0; level < levels; ++level) {
+      ColourTarget& t = passTargets.bloom[level];
+      const int w = std::max(1, sw / 2), h = std::max(1, sh / 2);
+      ensureColourTarget(t, w, h, GL_RGBA16F);
+      GLProgram& p = level == 0 ? screenProgram(prefilterProgram, &bloomPrefilterProgram)
+                                : screenProgram(downsampleProgram, &rivok::scene::downsampleProgram);
+      useProgram(p.program.name());
+      const GLuint n = p.program.name();
+      glUniform1i(glGetUniformLocation(n, "sc_input"), 0);
+      glUniform2f(glGetUniformLocation(n, "sc_inputTexel"), 1.0f / static_cast<float>(sw),
+                  1.0f / static_cast<float>(sh));
+      glUniform1f(glGetUniformLocation(n, "sc_threshold"), camera.bloomThreshold);
+      glBindFramebuffer(GL_FRAMEBUFFER, t.fbo.name());
+      glViewport(0, 0, w, h);
+      bindRawTexture(0, GL_TEXTURE_2D, source);
+      drawScreen();
+      source = t.texture.name();
+      sw = w;
+      sh = h;
+    }
+    // The rest of the radius as a Gaussian at the smallest level, both ways.
+    ColourTarget& last = passTargets.bloom.back();
+    ensureColourTarget(passTargets.blur, last.width, last.height, GL_RGBA16F);
+    const float sigma = std::max(radius / static_cast<float>(1 << levels) * 0.5f, 0.5f);
+    const int taps = std::clamp(static_cast<int>(std::ceil(2.0f * sigma)), 1, 16);
+    GLProgram& blur = screenProgram(blurProgram, &rivok::scene::blurProgram);
+    useProgram(blur.program.name());
+    const GLuint n = blur.program.name();
+    glUniform1i(glGetUniformLocation(n, "sc_input"), 0);
+    glUniform1f(glGetUniformLocation(n, "sc_sigma"), sigma);
+    glUniform1i(glGetUniformLocation(n, "sc_taps"), taps);
+    glViewport(0, 0, last.width, last.height);
+    const ColourTarget* from[2] = {&last, &passTargets.blur};
+    const ColourTarget* to[2] = {&passTargets.blur, &last};
+    for (int direction = 0; direction < 2; ++direction) {
+      glUniform2f(glGetUniformLocation(n, "sc_step"),
+                  direction == 0 ? 1.0f / static_cast<float>(last.width) : 0.0f,
+                  direction == 1 ? 1.0f / static_cast<float>(last.height) : 0.0f);
+      glBindFramebuffer(GL_FRAMEBUFFER, to[direction]->fbo.name());
+      bindRawTexture(0, GL_TEXTURE_2D, from[direction]->texture.name());
+      drawScreen();
+    }
+    bloom = last.texture.name();
+  } else {
+    passTargets.bloom.clear();
+    passTargets.blur = {};
+  }
+
+  ensureColourTarget(passTargets.graded, width, height, GL_SRGB8_ALPHA8);
+  GLProgram& p = screenProgram(gradeProgram, &rivok::scene::gradeProgram);
+  useProgram(p.program.name());
+  const GLuint n = p.program.name();
+  auto at = [n](const char* name) { return glGetUniformLocation(n, name); };
+  glUniform1i(at("sc_input"), 0);
+  glUniform1i(at("sc_bloom"), 1);
+  glUniform1f(at("sc_bloomIntensity"), bloom != 0 ? camera.bloomIntensity : 0.0f);
+  glUniform1f(at("sc_saturation"), camera.saturation);
+  glUniform1f(at("sc_contrast"), camera.contrast);
+  glUniform2f(at("sc_vignette"), camera.vignettingIntensity, camera.vignettingPower);
+  glUniform2f(at("sc_fringe"), camera.colourFringeStrength, camera.colourFringeIntensity);
+  // The grain is seeded by the frame number: one frame count, one grain.
+  glUniform4f(at("sc_grain"), camera.grainIntensity, camera.grainScale, camera.grainIsColoured ? 1.0f : 0.0f,
+              static_cast<float>(frame % 4096));
+  glUniform2f(at("sc_size"), static_cast<float>(width), static_cast<float>(height));
+  glBindFramebuffer(GL_FRAMEBUFFER, passTargets.graded.fbo.name());
+  glViewport(0, 0, width, height);
+  bindRawTexture(0, GL_TEXTURE_2D, targets.resolveTexture.name());
+  bindRawTexture(1, GL_TEXTURE_2D, bloom != 0 ? bloom : white.name());
+  // Encoded to sRGB last, by the target.
+  glEnable(GL_FRAMEBUFFER_SRGB);
+  drawScreen();
+  return passTargets.graded.texture.name();
+}
+
+void Renderer::State::upscale(GLuint source, int width, int height, int outputWidth, int outputHeight) {
+  GLProgram& p = screenProgram(upscaleProgram, &rivok::scene::upscaleProgram);
+  useProgram(p.program.name());
+  const GLuint n = p.program.name();
+  glUniform1i(glGetUniformLocation(n, "sc_input"), 0);
+  glUniform2f(glGetUniformLocation(n, "sc_inputTexel"), 1.0f / static_cast<float>(width),
+              1.0f / static_cast<float>(height));
+  glUniform1f(glGetUniformLocation(n, "sc_sharpen"), 0.2f);
+  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_FRAMEBUFFER_SRGB);
+  glBindFramebuffer(GL_FRAMEBUFFER, targets.outputFbo.name());
+  glViewport(0, 0, outputWidth, outputHeight);
+  bindRawTexture(0, GL_TEXTURE_2D, source);
+  drawScreen();
 }
 
 Renderer::Renderer(std::shared_ptr<ResourceHome> home) : state_(std::make_unique<State>()) {
@@ -1016,6 +1537,7 @@ void Renderer::render(double time) {
   s.home->collect();
   if (!s.glReady) s.initGL();
   ++s.frame;
+  ++s.uniformEpoch;
   s.stats = Stats{};
 
   std::shared_ptr<Scene> scene;
@@ -1064,6 +1586,12 @@ void Renderer::render(double time) {
       s.ensureMaterialTextures(s.material(d.material), UploadQueue::Urgency::frame);
     } else if (d.particleImage) {
       s.ensureTexture(d.particleImage, UploadQueue::Urgency::frame);
+    }
+  }
+  if (plan_.hasShadowLight) {
+    for (const PlannedCaster& c : plan_.casters) {
+      s.ensureMesh(c.geometry, UploadQueue::Urgency::frame);
+      s.ensureMaterialTextures(s.material(c.material), UploadQueue::Urgency::frame);
     }
   }
   s.uploads.run(budget);
@@ -1142,6 +1670,20 @@ void Renderer::render(double time) {
     glDrawArrays(GL_TRIANGLES, 0, 3);
   }
   for (std::size_t pass = 1; pass < plan_.passes.size(); ++pass) {
+    if (plan_.passes[pass].kind == FramePlan::Pass::Kind::blended) {
+      // Between the opaque and the blended draws: floor mirrors, then the
+      // sun's shadow (which darkens the mirrors too, but no blended draw).
+      for (std::size_t i = 0; i < plan_.opaqueCount; ++i) {
+        const PlannedDraw& d = plan_.draws[plan_.order[i]];
+        if (d.kind != PlannedDraw::Kind::element) continue;
+        const auto* floor = dynamic_cast<const FloorGeometry*>(d.geometry.get());
+        if (floor != nullptr && floor->reflectivity() > 0) s.drawMirror(plan_, d, *floor, inW, inH);
+      }
+      if (plan_.hasShadowLight)
+        s.drawShadow(plan_, inW, inH);
+      else
+        s.dropShadow();
+    }
     const FramePlan::Pass& range = plan_.passes[pass];
     for (std::size_t i = range.first; i < range.first + range.count; ++i) {
       const PlannedDraw& d = plan_.draws[plan_.order[i]];
@@ -1156,15 +1698,20 @@ void Renderer::render(double time) {
   glDepthMask(GL_TRUE);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 
-  // Resolve the samples, then scale up to the output when drawn smaller.
+  // Resolve the samples, grade an HDR picture, then scale up to the output
+  // when drawn smaller.
   glBindFramebuffer(GL_READ_FRAMEBUFFER, s.targets.drawFbo.name());
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.targets.resolveFbo.name());
   glBlitFramebuffer(0, 0, inW, inH, 0, 0, inW, inH, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  if (s.targets.outputFbo) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, s.targets.resolveFbo.name());
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.targets.outputFbo.name());
-    glBlitFramebuffer(0, 0, inW, inH, 0, 0, outW, outH, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  GLuint picture = s.targets.resolveTexture.name();
+  if (hdr) {
+    picture = s.gradePicture(plan_, inW, inH, outW);
+  } else if (s.passTargets.graded.fbo) {
+    s.passTargets.graded = {};
+    s.passTargets.bloom.clear();
+    s.passTargets.blur = {};
   }
+  if (s.targets.outputFbo) s.upscale(picture, inW, inH, outW, outH);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glDisable(GL_FRAMEBUFFER_SRGB);
   // The context is shared with the host (Qt draws its own items with it):
@@ -1201,7 +1748,8 @@ void Renderer::render(double time) {
 
 unsigned Renderer::outputTexture() const {
   const State::Targets& t = state_->targets;
-  return t.outputTexture ? t.outputTexture.name() : t.resolveTexture.name();
+  if (t.outputTexture) return t.outputTexture.name();
+  return t.hdr ? state_->passTargets.graded.texture.name() : t.resolveTexture.name();
 }
 
 Renderer::Snapshot Renderer::snapshot() {
@@ -1211,20 +1759,16 @@ Renderer::Snapshot Renderer::snapshot() {
   const bool scaled = static_cast<bool>(t.outputFbo);
   shot.width = scaled ? t.outputWidth : t.width;
   shot.height = scaled ? t.outputHeight : t.height;
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, scaled ? t.outputFbo.name() : t.resolveFbo.name());
+  // The output is sRGB in every case (an HDR picture is graded into sRGB).
+  const GLuint source = scaled  ? t.outputFbo.name()
+                        : t.hdr ? state_->passTargets.graded.fbo.name()
+                                : t.resolveFbo.name();
+  if (source == 0) return Snapshot{};
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   const std::size_t row = static_cast<std::size_t>(shot.width) * 4;
   std::vector<std::uint8_t> bottomUp(row * static_cast<std::size_t>(shot.height));
-  if (t.hdr) {
-    std::vector<float> pixels(bottomUp.size());
-    glReadPixels(0, 0, shot.width, shot.height, GL_RGBA, GL_FLOAT, pixels.data());
-    for (std::size_t i = 0; i < pixels.size(); ++i) {
-      const float v = (i % 4 == 3) ? pixels[i] : srgbFromLinear(std::clamp(pixels[i], 0.0f, 1.0f));
-      bottomUp[i] = static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
-    }
-  } else {
-    glReadPixels(0, 0, shot.width, shot.height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
-  }
+  glReadPixels(0, 0, shot.width, shot.height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   // GL reads the bottom row first; pictures start at the top.
   shot.rgba.resize(bottomUp.size());

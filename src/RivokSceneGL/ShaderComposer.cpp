@@ -591,6 +591,7 @@ ComposedProgram composeProgram(const ComposeInput& input) {
   std::string vs = commonHeader;
   vs += vertexInputs;
   vs += argumentText;
+  vs += "uniform vec4 sc_clipPlane;\n";
   vs += varyingsOut;
   if (geometry) vs += geometry->declarations;
   vs += "void main() {\n";
@@ -611,6 +612,8 @@ ComposedProgram composeProgram(const ComposeInput& input) {
   sc_texcoord0 = _geometry.texcoords[0];
   sc_texcoord1 = _geometry.texcoords[1];
   gl_Position = sc_frame.projectionTransform * sc_view;
+  // Used only while the renderer enables it (the mirror picture of a floor).
+  gl_ClipDistance[0] = dot(sc_clipPlane, sc_view);
 }
 )";
 
