@@ -312,3 +312,42 @@ TEST(FramePlanTest, ParticlesFaceTheCameraStretchSpinAndFollowTheirLifeCurves) {
 
 }  // namespace
 }  // namespace rivok::scene
+
+namespace rivok::scene {
+namespace {
+
+TEST(FramePlanTest, ShadowCastersAndFitBoxesIncludeWhatTheCameraDoesNotSee) {
+  PlanScene s;
+  auto seen = s.add("seen", 0, 0, opaque());
+  // Behind the camera: not drawn, but it still casts and counts in the fit.
+  auto behind = s.add("behind", 20, 0, opaque());
+  auto reach = s.add("reach", 0, 0, opaque());
+  auto noDepth = Material::make();
+  noDepth->setWritesToDepthBuffer(false);
+  auto ghost = s.add("ghost", 0, 0, noDepth);
+  auto hidden = s.add("hidden", 0, 0, opaque());
+  auto sun = Node::make("sun");
+  auto light = Light::make(Light::Type::directional);
+  light->castsShadow = true;
+  sun->setLight(light);
+  sun->setEulerAngles({-1.5707964f, 0, 0});  // shining straight down
+  {
+    SceneLock lock(*s.scene);
+    reach->setCastsShadow(false);
+    hidden->setHidden(true);
+    s.scene->rootNode()->addChild(sun);
+  }
+  FramePlanner planner;
+  const FramePlan plan = s.plan(planner);
+  ASSERT_TRUE(plan.hasShadowLight);
+  EXPECT_NEAR(plan.shadowDirection.y, -1.0f, 1e-5f);
+  EXPECT_EQ(plan.draws.size(), 3u);  // seen, reach, ghost
+  std::vector<const Geometry*> casters;
+  for (const PlannedCaster& c : plan.casters) casters.push_back(c.geometry.get());
+  EXPECT_EQ(casters, (std::vector<const Geometry*>{seen->geometry().get(), behind->geometry().get()}));
+  // Seen, behind, reach and ghost count in the fit; the hidden one not.
+  EXPECT_EQ(plan.shadowBoxes.size(), 4u);
+}
+
+}  // namespace
+}  // namespace rivok::scene
