@@ -182,5 +182,104 @@ TEST_F(PassTest, AFloorMirrorsTheSceneByItsReflectivityFadingWithHeight) {
   EXPECT_GT(plain.renderer.stats().drawCalls, 2u);
 }
 
+struct HdrProbe : Probe {
+  HdrProbe() {
+    SceneLock lock(*scene);
+    camera->camera()->wantsHDR = true;
+  }
+  Camera& look() { return *camera->camera(); }
+};
+
+TEST_F(PassTest, BloomSpreadsWhatIsAboveTheThresholdOnly) {
+  auto glowAround = [](std::uint32_t spot, float intensity) {
+    HdrProbe p;
+    p.look().bloomThreshold = 0.5f;
+    p.look().bloomIntensity = intensity;
+    p.look().bloomBlurRadius = 6;
+    p.add(rivok::testing::constantMaterial(colourFromHex(spot)), 0, 0,
+          rivok::testing::quadGeometry(-0.1f, -0.1f, 0.1f, 0.1f));
+    const auto shot = p.frame();
+    return std::pair{Probe::at(shot, 32, 32)[0], Probe::at(shot, 38, 32)[0]};
+  };
+  const auto [spot, around] = glowAround(0xFFFFFF, 1);
+  EXPECT_GE(spot, 250);
+  EXPECT_GT(around, 20);
+  EXPECT_EQ(glowAround(0xFFFFFF, 0).second, 0);
+  EXPECT_EQ(glowAround(0x606060, 1).second, 0);
+}
+
+TEST_F(PassTest, GradingSaturationAndVignetteOnlyWithHdr) {
+  HdrProbe grey;
+  grey.scene->setBackground(colourFromHex(0x808080));
+  const auto flat = grey.frame();
+  grey.look().vignettingIntensity = 1;
+  grey.look().vignettingPower = 1;
+  const auto vignetted = grey.frame();
+  EXPECT_TRUE(near(Probe::at(vignetted, 32, 32), Probe::at(flat, 32, 32)));
+  EXPECT_LT(Probe::at(vignetted, 0, 0)[0], Probe::at(flat, 0, 0)[0] - 40);
+  EXPECT_LT(Probe::at(vignetted, 63, 63)[0], Probe::at(flat, 63, 63)[0] - 40);
+
+  HdrProbe red;
+  red.scene->setBackground(colourFromHex(0xFF0000));
+  red.look().saturation = 0;
+  const Pixel p = Probe::at(red.frame(), 10, 10);
+  const int luma = rivok::testing::srgbByte(0.2126f);
+  EXPECT_TRUE(near(p, {luma, luma, luma, 255}, 2));
+  // Without HDR no post effect runs.
+  {
+    SceneLock lock(*red.scene);
+    red.look().wantsHDR = false;
+  }
+  EXPECT_TRUE(near(Probe::at(red.frame(), 10, 10), {255, 0, 0, 255}));
+}
+
+TEST_F(PassTest, GrainReplaysByFrameAndZeroIntensitiesChangeNothing) {
+  auto picture = [](float grain, float fringe, int frames) {
+    HdrProbe p;
+    p.scene->setBackground(colourFromHex(0x707070));
+    p.add(rivok::testing::constantMaterial(colourFromHex(0x3080C0)), 0, 0,
+          rivok::testing::quadGeometry(-0.5f, -0.5f, 0.5f, 0.5f));
+    p.look().grainIntensity = grain;
+    p.look().grainIsColoured = true;
+    p.look().colourFringeStrength = 4;
+    p.look().colourFringeIntensity = fringe;
+    Renderer::Snapshot shot;
+    for (int i = 0; i < frames; ++i) shot = p.frame();
+    return shot.rgba;
+  };
+  const auto plain = picture(0, 0, 1);
+  EXPECT_EQ(picture(0, 0, 1), plain);
+  const auto grainy = picture(0.2f, 0, 1);
+  EXPECT_NE(grainy, plain);
+  EXPECT_EQ(picture(0.2f, 0, 1), grainy);
+  EXPECT_NE(picture(0.2f, 0, 2), grainy);
+  EXPECT_NE(picture(0, 1, 1), plain);
+}
+
+TEST_F(PassTest, UpscalingKeepsFlatColoursAndEdgesInPlace) {
+  for (const bool hdr : {false, true}) {
+    Probe p(640, 360);
+    p.renderer.setRenderSize(320, 180);
+    {
+      SceneLock lock(*p.scene);
+      p.camera->camera()->wantsHDR = hdr;
+    }
+    p.scene->setBackground(colourFromHex(0x406080));
+    // Red over the left half: the edge is at the middle column.
+    p.add(rivok::testing::constantMaterial(colourFromHex(0xC02020)), 0, 0,
+          rivok::testing::quadGeometry(-3.0f, -1.2f, 0.0f, 1.2f));
+    const auto shot = p.frame();
+    ASSERT_EQ(shot.width, 640);
+    ASSERT_EQ(shot.height, 360);
+    EXPECT_TRUE(near(Probe::at(shot, 100, 100), {0xC0, 0x20, 0x20, 255})) << hdr;
+    EXPECT_TRUE(near(Probe::at(shot, 500, 300), {0x40, 0x60, 0x80, 255})) << hdr;
+    EXPECT_TRUE(near(Probe::at(shot, 316, 180), {0xC0, 0x20, 0x20, 255}, 3)) << hdr;
+    EXPECT_TRUE(near(Probe::at(shot, 323, 180), {0x40, 0x60, 0x80, 255}, 3)) << hdr;
+    // Symmetric about the middle: the two columns beside it share the step.
+    const float left = linearOf(Probe::at(shot, 319, 180)[0]), right = linearOf(Probe::at(shot, 320, 180)[0]);
+    EXPECT_NEAR(left + right, linearOf(0xC0) + linearOf(0x40), 0.04f) << hdr;
+  }
+}
+
 }  // namespace
 }  // namespace rivok::scene
