@@ -16,6 +16,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "RivokPlatform/Numeric/NumericCast.hpp"
 #include "RivokScene/Geometry.hpp"
 #include "RivokScene/Material.hpp"
 #include "RivokScene/Node.hpp"
@@ -1081,7 +1082,8 @@ void Renderer::State::drawMirror(const FramePlan& plan, const PlannedDraw& floor
   if (meshIt == meshes.end() || !meshIt->second.uploaded ||
       floorDraw.element >= meshIt->second.elements.size())
     return;
-  const float scale = std::clamp(floor.reflectionResolutionScaleFactor(), 0.05f, 1.0f);
+  const float wished = floor.reflectionResolutionScaleFactor();
+  const float scale = std::isfinite(wished) ? std::clamp(wished, 0.05f, 1.0f) : 0.5f;
   const int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * scale)));
   const int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * scale)));
   ensureColourTarget(passTargets.mirror, w, h, targets.hdr ? GL_RGBA16F : GL_SRGB8_ALPHA8);
@@ -1188,7 +1190,7 @@ void Renderer::State::drawShadow(const FramePlan& plan, int width, int height) {
     return;
   }
   const int cascades = std::clamp(light.shadowCascadeCount, 1, maxShadowCascades);
-  const int size = light.shadowMapSize > 0 ? std::clamp(static_cast<int>(light.shadowMapSize), 16,
+  const int size = light.shadowMapSize > 0 ? std::clamp(saturatingCast<int>(light.shadowMapSize), 16,
                                                         static_cast<int>(maxTextureSize))
                                            : 1024;
   const int samples = light.shadowSampleCount > 0 ? std::min(light.shadowSampleCount, 64) : 4;
@@ -1358,8 +1360,9 @@ GLuint Renderer::State::gradePicture(const FramePlan& plan, int width, int heigh
   GLuint bloom = 0;
   if (camera.bloomIntensity > 0) {
     // The radius is in output pixels, so the look survives the render scale.
-    const float radius = std::max(camera.bloomBlurRadius, 0.0f) * static_cast<float>(width) /
-                         static_cast<float>(std::max(outputWidth, 1));
+    const float radius =
+        (std::isfinite(camera.bloomBlurRadius) ? std::max(camera.bloomBlurRadius, 0.0f) : 0.0f) *
+        static_cast<float>(width) / static_cast<float>(std::max(outputWidth, 1));
     std::size_t levels = 1;
     while (levels < 6 && radius / static_cast<float>(1 << levels) > 4.0f && (width >> (levels + 1)) >= 8 &&
            (height >> (levels + 1)) >= 8)
@@ -1561,6 +1564,10 @@ void Renderer::render(double time) {
     for (auto& p : s.incoming) s.active.push_back(std::move(p));
     s.incoming.clear();
   }
+  // No target can be made at these sizes: skip the frame (the last output
+  // stays) rather than draw at a size nobody asked for.
+  if (outW <= 0 || outH <= 0 || inW <= 0 || inH <= 0 || outW > s.maxTextureSize || outH > s.maxTextureSize)
+    return;
 
   if (scene) {
     SceneLock lock(*scene);

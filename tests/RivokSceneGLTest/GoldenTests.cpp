@@ -272,5 +272,95 @@ TEST_F(GoldenTest, PicturesSnippetsAndASpot) {
   compareWithGolden("pictures-snippets-spot", s.renderer, s.renderer.snapshot());
 }
 
+TEST_F(GoldenTest, PodiumWithSpotsMirrorFloorBloomAndVignette) {
+  GoldenScene s;
+  s.scene->setBackground(colourFromHex(0x06070C));
+  {
+    SceneLock lock(*s.scene);
+    Camera& c = *s.camera->camera();
+    c.wantsHDR = true;
+    c.wantsExposureAdaptation = false;
+    c.bloomIntensity = 0.8f;
+    c.bloomThreshold = 0.7f;
+    c.bloomBlurRadius = 8;
+    c.saturation = 1.12f;
+    c.contrast = 0.1f;
+    c.vignettingIntensity = 0.6f;
+    c.vignettingPower = 0.85f;
+  }
+  auto floor = FloorGeometry::make();
+  floor->setReflectivity(0.3f);
+  floor->setReflectionFalloffEnd(1.5f);
+  s.add(floor, lit(0x303440, Material::LightingModel::lambert), {0, 0, 0});
+  // Three steps: second on the left, first in the middle, third on the right.
+  s.add(BoxGeometry::make(1.2f, 0.8f, 1, 0.02f), lit(0xD0D0D8), {-1.25f, 0.4f, 0});
+  s.add(BoxGeometry::make(1.2f, 1.2f, 1, 0.02f), lit(0xE8D070), {0, 0.6f, 0});
+  s.add(BoxGeometry::make(1.2f, 0.5f, 1, 0.02f), lit(0xC08050), {1.25f, 0.25f, 0});
+  s.add(SphereGeometry::make(0.3f), lit(0xF04040), {0, 1.5f, 0});
+  s.light(Light::Type::ambient, 0x202430, 300, {0, 0, 0});
+  for (const float x : {-1.25f, 0.0f, 1.25f}) {
+    auto spot = s.light(Light::Type::spot, 0xFFF4E0, 2600, {x, 4, 1}, {-1.35f, 0, 0});
+    spot->light()->spotInnerAngle = 20;
+    spot->light()->spotOuterAngle = 40;
+  }
+  s.renderer.render(0);
+  compareWithGolden("podium-mirror-bloom", s.renderer, s.renderer.snapshot());
+}
+
+TEST_F(GoldenTest, RoadUnderTheSunsCascadedShadow) {
+  GoldenScene s;
+  s.scene->setBackground(colourFromHex(0x8FB8E0));
+  {
+    SceneLock lock(*s.scene);
+    s.camera->camera()->zFar = 200;
+    s.camera->setPosition({0, 1.6f, 6});
+    s.camera->look({0, 0.8f, -10});
+  }
+  auto ground =
+      s.add(PlaneGeometry::make(80, 80), lit(0x4A7A3A, Material::LightingModel::lambert), {0, 0, -20});
+  auto road =
+      s.add(PlaneGeometry::make(4, 80), lit(0x6A6A70, Material::LightingModel::constant), {0, 0.01f, -20});
+  {
+    SceneLock lock(*s.scene);
+    ground->setEulerAngles({-3.14159265f / 2, 0, 0});
+    road->setEulerAngles({-3.14159265f / 2, 0, 0});
+  }
+  for (int i = 0; i < 8; ++i) {
+    const float z = 2.0f - 6.0f * static_cast<float>(i);
+    s.add(BoxGeometry::make(0.5f, 3, 0.5f), lit(0x6B4A30), {i % 2 == 0 ? -3.0f : 3.0f, 1.5f, z});
+    s.add(SphereGeometry::make(1.1f), lit(0x2E6B2A), {i % 2 == 0 ? -3.0f : 3.0f, 3.4f, z});
+  }
+  s.light(Light::Type::ambient, 0x707880, 450, {0, 0, 0});
+  // A low sun from the left: the trees throw long shadows over the road.
+  auto sun = s.light(Light::Type::directional, 0xFFF0DC, 900, {0, 10, 0}, {-0.6f, -1.0f, 0});
+  Light& l = *sun->light();
+  l.castsShadow = true;
+  l.shadowMode = Light::ShadowMode::deferred;
+  l.shadowCascadeSplittingFactor = 0.3f;
+  l.shadowRadius = 2.5f;
+  l.shadowBias = 2;
+  l.shadowMapSize = 1024;
+  l.maximumShadowDistance = 50;
+  l.shadowCascadeCount = 2;
+  l.shadowSampleCount = 4;
+  l.shadowColour = Colour(0, 0, 0, 0.6f);
+  s.renderer.render(0);
+  const auto shaded = s.renderer.snapshot();
+  compareWithGolden("road-sun-shadow", s.renderer, shaded);
+  // The shadows are really there: without them a good share of pixels change.
+  {
+    SceneLock lock(*s.scene);
+    l.castsShadow = false;
+  }
+  s.renderer.render(1);
+  const auto bare = s.renderer.snapshot();
+  ASSERT_EQ(bare.rgba.size(), shaded.rgba.size());
+  int darker = 0;
+  for (std::size_t i = 0; i < bare.rgba.size(); i += 4) {
+    if (shaded.rgba[i + 1] + 10 < bare.rgba[i + 1]) ++darker;
+  }
+  EXPECT_GT(darker, goldenWidth * goldenHeight / 20);
+}
+
 }  // namespace
 }  // namespace rivok::scene

@@ -117,6 +117,50 @@ TEST_F(PassTest, BlendedDrawsComeAfterTheShadowAndStayUndarkened) {
   (void)open;
 }
 
+TEST_F(PassTest, TwoCascadesShowNoStepAcrossTheirSplit) {
+  // A roof high above the camera's view shades the whole ground under a sun
+  // straight overhead; the split between the cascades lies on screen.
+  auto ground = [](int cascades, bool shadows) {
+    Probe p;
+    auto c = scene::Camera::make();
+    c->fieldOfView = 30;
+    c->zNear = 0.1f;
+    c->zFar = 50;
+    auto light = Light::make(Light::Type::directional);
+    light->castsShadow = shadows;
+    light->shadowColour = Colour(0, 0, 0, 0.6f);
+    light->shadowCascadeCount = cascades;
+    light->shadowCascadeSplittingFactor = 0.3f;
+    light->maximumShadowDistance = 10;
+    auto sun = Node::make("sun");
+    sun->setLight(light);
+    sun->setEulerAngles({-1.5707964f, 0, 0});
+    auto floorNode = p.add(rivok::testing::constantMaterial(colourFromHex(0xA0A0A0)), 0, 0,
+                           rivok::testing::quadGeometry(-20, -20, 20, 20));
+    auto roof = p.add(rivok::testing::constantMaterial(colourFromHex(0x000000)), 0, 0,
+                      rivok::testing::quadGeometry(-20, -20, 20, 20));
+    {
+      SceneLock lock(*p.scene);
+      p.camera->setCamera(c);
+      p.camera->setPosition({0, 2, 0});
+      p.camera->setEulerAngles({-0.7f, 0, 0});
+      floorNode->setEulerAngles({-1.5707964f, 0, 0});
+      roof->setEulerAngles({-1.5707964f, 0, 0});
+      roof->setPosition({0, 6, 0});
+      p.scene->rootNode()->addChild(sun);
+    }
+    const auto shot = p.frame();
+    std::vector<float> column;
+    for (int y = 0; y < 64; ++y) column.push_back(linearOf(Probe::at(shot, 32, y)[0]));
+    return column;
+  };
+  const auto lit = ground(1, false);
+  for (const int cascades : {1, 2}) {
+    const auto shaded = ground(cascades, true);
+    for (int y = 0; y < 64; ++y) EXPECT_NEAR(shaded[y] / lit[y], 0.4f, 0.02f) << cascades << " row " << y;
+  }
+}
+
 // A black floor under a perspective camera and a red quad standing on it.
 struct FloorProbe : Probe {
   std::shared_ptr<FloorGeometry> floor = FloorGeometry::make();
