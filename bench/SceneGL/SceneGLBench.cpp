@@ -6,7 +6,11 @@
 //   light and two omni lights) at 640 × 360 beside a bare loop over the same
 //   buffers with one flat shader, and beside a bare clear;
 // - uploading 64 MiB of vertices, and 16 pictures of 1024² with their CPU
-//   mips, in MB/s beside memcpy.
+//   mips, in MB/s beside memcpy;
+// - the passes after the scene (deferred sun shadow, HDR chain, upscale),
+//   each as the extra time of a frame that has it, in units of a full-screen
+//   copy timed in the same run; and the one-cascade 1024² shadow map of the
+//   300-draw scene beside that scene's own frame.
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -24,6 +28,7 @@
 #include "RivokScene/Light.hpp"
 #include "RivokScene/Material.hpp"
 #include "RivokScene/Node.hpp"
+#include "RivokScene/Primitives.hpp"
 #include "RivokScene/Scene.hpp"
 #include "RivokScene/Texture.hpp"
 #include "RivokSceneGL/FramePlan.hpp"
@@ -370,5 +375,204 @@ void BM_UploadPictures(benchmark::State& state) {
   glDeleteTextures(count, names.data());
 }
 BENCHMARK(BM_UploadPictures)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
+
+namespace {
+
+// A full-screen copy at 640 × 360: one triangle sampling an RGBA8 picture
+// into an RGBA8 target, the passes' unit.
+struct CopyUnit {
+  GLuint fbos[2] = {}, textures[2] = {}, program = 0, vao = 0;
+  int width, height;
+  CopyUnit(int w, int h) : width(w), height(h) {
+    glGenFramebuffers(2, fbos);
+    glGenTextures(2, textures);
+    for (int i = 0; i < 2; ++i) {
+      glBindTexture(GL_TEXTURE_2D, textures[i]);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+      glBindFramebuffer(GL_FRAMEBUFFER, fbos[i]);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textures[i], 0);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    const char* vs =
+        "#version 330 core\nout vec2 uv;\nvoid main() {\n"
+        "  vec2 c = vec2(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0);\n"
+        "  uv = (c + 1.0) * 0.5;\n  gl_Position = vec4(c, 0.0, 1.0);\n}\n";
+    const char* fs =
+        "#version 330 core\nin vec2 uv;\nout vec4 c;\nuniform sampler2D t;\n"
+        "void main() { c = texture(t, uv); }\n";
+    program = glCreateProgram();
+    glAttachShader(program, compile(GL_VERTEX_SHADER, vs));
+    glAttachShader(program, compile(GL_FRAGMENT_SHADER, fs));
+    glLinkProgram(program);
+    glGenVertexArrays(1, &vao);
+  }
+  ~CopyUnit() {
+    glDeleteFramebuffers(2, fbos);
+    glDeleteTextures(2, textures);
+    glDeleteProgram(program);
+    glDeleteVertexArrays(1, &vao);
+  }
+  void run() const {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbos[1]);
+    glViewport(0, 0, width, height);
+    glUseProgram(program);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, textures[0]);
+    glBindVertexArray(vao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+};
+
+double msOf(Clock::duration d, double n) {
+  return std::chrono::duration<double, std::milli>(d).count() / n;
+}
+
+// A ground, a few boxes and a sun: small enough that the passes dominate.
+struct PassScene {
+  std::shared_ptr<Scene> scene = Scene::make();
+  std::shared_ptr<Node> camera = Node::make();
+  std::shared_ptr<Light> sun = Light::make(Light::Type::directional);
+  Renderer renderer;
+  double time = 0;
+
+  PassScene(int renderWidth, int renderHeight) {
+    camera->setCamera(Camera::make());
+    camera->setPosition({0, 2, 8});
+    auto ground = Node::make(PlaneGeometry::make(40, 40));
+    ground->geometry()->setMaterials({Material::make()});
+    ground->setEulerAngles({-1.5707964f, 0, 0});
+    auto sunNode = Node::make();
+    sunNode->setLight(sun);
+    sunNode->setEulerAngles({-0.8f, 0.5f, 0});
+    SceneLock lock(*scene);
+    scene->rootNode()->addChild(camera);
+    scene->rootNode()->addChild(ground);
+    scene->rootNode()->addChild(sunNode);
+    for (int i = 0; i < 5; ++i) {
+      auto box = Node::make(BoxGeometry::make(1, 1, 1));
+      box->geometry()->setMaterials({Material::make()});
+      box->setPosition({static_cast<float>(i) * 1.5f - 3, 0.5f, 0});
+      scene->rootNode()->addChild(box);
+    }
+    renderer.setScene(scene);
+    renderer.setPointOfView(camera);
+    renderer.setOutputSize(640, 360);
+    renderer.setRenderSize(renderWidth, renderHeight);
+  }
+  void frame() {
+    renderer.render(time += 1.0 / 60);
+    glFinish();
+  }
+};
+
+void BM_Passes(benchmark::State& state) {
+  if (!haveContext(state)) return;
+  CopyUnit copy(640, 360);
+  PassScene bare(640, 360), shadowed(640, 360), hdr(640, 360), small(320, 180), upscaled(320, 180);
+  {
+    SceneLock lock(*shadowed.scene);
+    shadowed.sun->castsShadow = true;
+    // A tiny map: the map's own cost is BM_ShadowMap300's.
+    shadowed.sun->shadowMapSize = 16;
+    shadowed.sun->shadowSampleCount = 4;
+    // Nothing casts: what is left is the pass itself (and a cleared map).
+    for (const auto& child : shadowed.scene->rootNode()->children()) child->setCastsShadow(false);
+  }
+  {
+    SceneLock lock(*hdr.scene);
+    Camera& c = *hdr.camera->camera();
+    c.wantsHDR = true;
+    c.bloomIntensity = 0.8f;
+    c.bloomThreshold = 0.8f;
+    c.bloomBlurRadius = 12;
+    c.saturation = 1.12f;
+    c.contrast = 0.1f;
+    c.vignettingIntensity = 0.6f;
+    c.vignettingPower = 0.85f;
+    c.colourFringeStrength = 0.6f;
+    c.colourFringeIntensity = 0.4f;
+    c.grainIntensity = 0.06f;
+    c.grainScale = 1.2f;
+    c.grainIsColoured = true;
+  }
+  small.renderer.setOutputSize(320, 180);
+  for (PassScene* s : {&bare, &shadowed, &hdr, &small, &upscaled}) s->frame();
+  copy.run();  // llvmpipe compiles a shader at its first draw
+  glFinish();
+  Clock::duration copyTime{}, bareTime{}, shadowTime{}, hdrTime{}, smallTime{}, upscaleTime{};
+  auto timed = [](Clock::duration& sum, auto&& work) {
+    const auto t0 = Clock::now();
+    work();
+    glFinish();
+    sum += Clock::now() - t0;
+  };
+  for (auto _ : state) {
+    timed(copyTime, [&] { copy.run(); });
+    timed(bareTime, [&] { bare.frame(); });
+    timed(shadowTime, [&] { shadowed.frame(); });
+    timed(hdrTime, [&] { hdr.frame(); });
+    timed(smallTime, [&] { small.frame(); });
+    timed(upscaleTime, [&] { upscaled.frame(); });
+  }
+  const double n = static_cast<double>(state.iterations());
+  const double unit = msOf(copyTime, n);
+  state.counters["copyMs"] = unit;
+  state.counters["deferredCopies"] = (msOf(shadowTime, n) - msOf(bareTime, n)) / unit;
+  state.counters["hdrCopies"] = (msOf(hdrTime, n) - msOf(bareTime, n)) / unit;
+  state.counters["upscaleCopies"] = (msOf(upscaleTime, n) - msOf(smallTime, n)) / unit;
+}
+BENCHMARK(BM_Passes)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_ShadowMap300(benchmark::State& state) {
+  if (!haveContext(state)) return;
+  auto build = [](bool shadows) {
+    auto s = std::make_unique<PassScene>(640, 360);
+    SceneLock lock(*s->scene);
+    s->camera->setPosition({0, 0, 40});
+    s->camera->setEulerAngles({0, 0, 0});
+    s->camera->camera()->zFar = 200;
+    for (int i = 0; i < 300; ++i) {
+      auto g = gridMesh(1000, 2.5f);
+      auto m = Material::make();
+      m->setLightingModel(i % 2 == 0 ? Material::LightingModel::blinn : Material::LightingModel::constant);
+      g->setMaterials({m});
+      auto node = Node::make(g);
+      node->setPosition({static_cast<float>(i % 20) * 2.6f - 25, static_cast<float>(i / 20) * 2.6f - 19,
+                         -static_cast<float>(i % 7)});
+      s->scene->rootNode()->addChild(node);
+    }
+    s->sun->castsShadow = shadows;
+    s->sun->shadowMapSize = 1024;
+    s->sun->shadowCascadeCount = 1;
+    s->sun->shadowSampleCount = 1;
+    s->sun->maximumShadowDistance = 200;
+    return s;
+  };
+  auto plain = build(false), shadowed = build(true);
+  plain->frame();
+  shadowed->frame();
+  Clock::duration plainTime{}, shadowTime{};
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    plain->frame();
+    auto t1 = Clock::now();
+    shadowed->frame();
+    auto t2 = Clock::now();
+    plainTime += t1 - t0;
+    shadowTime += t2 - t1;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["frameMs"] = msOf(plainTime, n);
+  // The map (and the pass) against the scene's own draw time.
+  state.counters["ratio"] = (msOf(shadowTime, n) - msOf(plainTime, n)) / msOf(plainTime, n);
+}
+BENCHMARK(BM_ShadowMap300)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

@@ -1193,7 +1193,7 @@ void Renderer::State::drawShadow(const FramePlan& plan, int width, int height) {
   const int size = light.shadowMapSize > 0 ? std::clamp(saturatingCast<int>(light.shadowMapSize), 16,
                                                         static_cast<int>(maxTextureSize))
                                            : 1024;
-  const int samples = light.shadowSampleCount > 0 ? std::min(light.shadowSampleCount, 64) : 4;
+  const int samples = light.shadowSampleCount > 0 ? std::min(light.shadowSampleCount, maxShadowSamples) : 4;
 
   if (!shadowMaps.texture || shadowMaps.size != size || shadowMaps.layers != cascades) {
     shadowMaps = ShadowMaps{};
@@ -1330,9 +1330,18 @@ void Renderer::State::drawShadow(const FramePlan& plan, int width, int height) {
   glUniform1f(at("sc_bias"), std::max(light.shadowBias, 0.0f));
   glUniform3fv(at("sc_lightDirection"), 1, glm::value_ptr(plan.shadowDirection));
   glUniform1i(at("sc_cascadeCount"), cascades);
-  glUniform1f(at("sc_texel"), 1.0f / static_cast<float>(size));
   glUniform1f(at("sc_radius"), std::max(light.shadowRadius, 0.0f));
   glUniform1i(at("sc_samples"), samples);
+  // Taps on a golden-angle spiral, r = √((i + ½)/n) of the radius.
+  float taps[maxShadowSamples * 2] = {};
+  const float reach = std::max(light.shadowRadius, 0.0f) / static_cast<float>(size);
+  for (int i = 0; i < samples; ++i) {
+    const float r = std::sqrt((static_cast<float>(i) + 0.5f) / static_cast<float>(samples)) * reach;
+    const float a = static_cast<float>(i) * 2.39996323f;
+    taps[i * 2] = r * std::cos(a);
+    taps[i * 2 + 1] = r * std::sin(a);
+  }
+  glUniform2fv(at("sc_taps"), samples, taps);
   glUniform1f(at("sc_maxDistance"), farDistance);
   const Vec3 shade(linearFromSrgb(light.shadowColour.r), linearFromSrgb(light.shadowColour.g),
                    linearFromSrgb(light.shadowColour.b));

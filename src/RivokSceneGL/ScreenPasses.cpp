@@ -26,15 +26,16 @@ ComposedProgram screenProgram(const char* fragmentBody) {
 }  // namespace
 
 ComposedProgram upscaleProgram() {
+  // The blur of the unsharp mask from two bilinear taps half an input pixel
+  // off along the diagonal: a kernel symmetric about the centre, so no edge
+  // moves, for two fetches.
   return screenProgram(R"(uniform sampler2D sc_input;
 uniform vec2 sc_inputTexel;
 uniform float sc_sharpen;
 void main() {
   vec4 c = texture(sc_input, sc_uv);
-  vec3 around = (texture(sc_input, sc_uv + vec2(sc_inputTexel.x, 0.0)).rgb +
-                 texture(sc_input, sc_uv - vec2(sc_inputTexel.x, 0.0)).rgb +
-                 texture(sc_input, sc_uv + vec2(0.0, sc_inputTexel.y)).rgb +
-                 texture(sc_input, sc_uv - vec2(0.0, sc_inputTexel.y)).rgb) * 0.25;
+  vec2 h = sc_inputTexel * 0.5;
+  vec3 around = (texture(sc_input, sc_uv + h).rgb + texture(sc_input, sc_uv - h).rgb) * 0.5;
   sc_fragColour = vec4(max(c.rgb + sc_sharpen * (c.rgb - around), vec3(0.0)), c.a);
 }
 )");
@@ -149,9 +150,9 @@ uniform vec4 sc_depthRange;   // per cascade, world length of [0, 1] depth
 uniform float sc_bias;
 uniform vec3 sc_lightDirection;
 uniform int sc_cascadeCount;
-uniform float sc_texel;
 uniform float sc_radius;
 uniform int sc_samples;
+uniform vec2 sc_taps[16];
 uniform float sc_maxDistance;
 uniform vec4 sc_shadowColour;
 float sc_tan = 0.0;
@@ -163,14 +164,9 @@ float sc_lit(int cascade, vec3 world) {
   float texels = sc_bias * (0.5 + min(sc_tan, 3.0) * max(sc_radius, 1.0));
   float reference = p.z - texels * sc_texelWorld[cascade] / sc_depthRange[cascade];
   if (sc_samples <= 1) return texture(sc_maps, vec4(p.xy, float(cascade), reference));
-  // Taps on a golden-angle spiral over the filter radius.
+  // Taps on a golden-angle spiral over the filter radius (offsets in map uv).
   float sum = 0.0;
-  for (int i = 0; i < sc_samples; ++i) {
-    float r = sqrt((float(i) + 0.5) / float(sc_samples)) * sc_radius * sc_texel;
-    float a = float(i) * 2.39996323;
-    vec2 uv = p.xy + r * vec2(cos(a), sin(a));
-    sum += texture(sc_maps, vec4(uv, float(cascade), reference));
-  }
+  for (int i = 0; i < sc_samples; ++i) sum += texture(sc_maps, vec4(p.xy + sc_taps[i], float(cascade), reference));
   return sum / float(sc_samples);
 }
 void main() {

@@ -12,6 +12,8 @@ namespace rivok::scene {
 
 /// Cascades the shadow pass takes at most.
 inline constexpr int maxShadowCascades = 4;
+/// Filter taps the shadow pass takes at most.
+inline constexpr int maxShadowSamples = 16;
 
 /// Bilinear scaling with a light unsharp mask at the input's pixel spacing.
 ComposedProgram upscaleProgram();
