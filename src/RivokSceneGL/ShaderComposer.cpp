@@ -648,8 +648,11 @@ ComposedProgram composeProgram(const ComposeInput& input) {
 ComposedProgram fallbackProgram() {
   ComposedProgram out;
   out.vertexSource = std::string(commonHeader) + R"(layout(location = 0) in vec3 sc_positionIn;
+uniform vec4 sc_clipPlane;
 void main() {
-  gl_Position = sc_frame.projectionTransform * (sc_node.modelViewTransform * vec4(sc_positionIn, 1.0));
+  vec4 view = sc_node.modelViewTransform * vec4(sc_positionIn, 1.0);
+  gl_ClipDistance[0] = dot(sc_clipPlane, view);
+  gl_Position = sc_frame.projectionTransform * view;
 }
 )";
   out.fragmentSource = std::string(commonHeader) + R"(out vec4 sc_fragColour;
@@ -668,11 +671,13 @@ layout(location = 3) in vec2 sc_texcoord0In;
 out vec4 sc_particleColour;
 out vec2 sc_particleTexcoord;
 out vec3 sc_viewPosition;
+uniform vec4 sc_clipPlane;
 void main() {
   vec4 view = sc_frame.viewTransform * vec4(sc_positionIn, 1.0);
   sc_viewPosition = view.xyz;
   sc_particleColour = sc_colourIn;
   sc_particleTexcoord = sc_texcoord0In;
+  gl_ClipDistance[0] = dot(sc_clipPlane, view);
   gl_Position = sc_frame.projectionTransform * view;
 }
 )";

@@ -72,6 +72,11 @@ TEST_F(PassTest, TheSunsShadowDarkensEvenConstantSurfacesByItsAlpha) {
       {"beyond the distance", [](ShadowProbe& q) { q.light->maximumShadowDistance = 4.5f; }, 1.0f},
       {"switched off", [](ShadowProbe& q) { q.light->castsShadow = false; }, 1.0f},
       {"caster not casting", [](ShadowProbe& q) { q.caster->setCastsShadow(false); }, 1.0f},
+      {"caster cut out by its own hook",
+       [](ShadowProbe& q) {
+         q.caster->geometry()->materials()[0]->setShaderSnippets({{ShaderEntry::fragment, "discard;\n"}});
+       },
+       1.0f},
       {"two cascades, 4 samples",
        [](ShadowProbe& q) {
          q.light->shadowCascadeCount = 2;
