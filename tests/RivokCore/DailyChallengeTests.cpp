@@ -5,7 +5,7 @@
 #include <variant>
 
 #include "RivokCore/Bots/BotProfile.hpp"
-#include "RivokCore/Kit/DailyChallenge.hpp"
+#include "RivokCore/Rewards/DailyChallenge.hpp"
 #include "Support/LocalizedTexts.hpp"
 
 namespace rivok {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "RivokCore/Bots/BotProfile.hpp"
-#include "RivokCore/Kit/Badge.hpp"
+#include "RivokCore/Rewards/Badge.hpp"
 #include "RivokCore/Kit/IntervalScore.hpp"
 #include "RivokCore/Kit/Levels.hpp"
 #include "RivokCore/Kit/PowerUp.hpp"

@@ -1,4 +1,4 @@
-#include "RivokCore/Kit/DailyChallenge.hpp"
+#include "RivokCore/Rewards/DailyChallenge.hpp"
 
 #include <stdexcept>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "RivokCore/Kit/Badge.hpp"
+#include "RivokCore/Rewards/Badge.hpp"
 
 #include "RivokCore/Bots/BotProfile.hpp"
 #include "RivokCore/Localization/Localizer.hpp"
