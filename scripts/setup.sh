@@ -14,6 +14,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libssl-dev zlib1g-dev libicu-dev libasio-dev nlohmann-json3-dev libfmt-dev libexpat1-dev
   qt6-base-dev qt6-connectivity-dev libglm-dev
+  qt6-declarative-dev qml6-module-qtquick qml6-module-qtquick-window xvfb fonts-dejavu-core
   libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libepoxy-dev libx11-dev mesa-utils
   locales pngcheck python3 zip unzip
   python3-libtorrent
