@@ -132,6 +132,9 @@ void setValue(GLint location, const std::string& type, const MaterialValue& valu
 }  // namespace
 
 struct Renderer::State {
+  // synchronize() already read the scene for the coming frame.
+  bool synchronizedAhead = false;
+
   struct MeshEntry {
     struct Element {
       GLenum type = GL_UNSIGNED_INT;
@@ -1543,6 +1546,40 @@ void Renderer::setUploadBudget(std::size_t bytes) {
   state_->uploadBudget = bytes;
 }
 
+void Renderer::readScene(const std::shared_ptr<Scene>& scene, const std::shared_ptr<Node>& pov,
+                         Delegate* delegate, bool playing, int width, int height, double time) {
+  if (scene) {
+    SceneLock lock(*scene);
+    if (delegate) delegate->update(*this, time);
+    if (playing) scene->advance(time);
+    scene->capture(pov.get());
+    state_->planner.plan(*scene, pov.get(), Viewport{static_cast<float>(width), static_cast<float>(height)},
+                         time, plan_);
+  } else {
+    plan_ = FramePlan{};
+  }
+}
+
+void Renderer::synchronize(double time) {
+  State& s = *state_;
+  std::shared_ptr<Scene> scene;
+  std::shared_ptr<Node> pov;
+  Delegate* delegate;
+  bool playing;
+  int inW, inH;
+  {
+    std::lock_guard<std::mutex> guard(s.settings);
+    scene = s.scene;
+    pov = s.pointOfView;
+    inW = s.renderWidth > 0 ? std::min(s.renderWidth, s.outputWidth) : s.outputWidth;
+    inH = s.renderHeight > 0 ? std::min(s.renderHeight, s.outputHeight) : s.outputHeight;
+    delegate = s.delegate;
+    playing = s.playing;
+  }
+  readScene(scene, pov, delegate, playing, inW, inH, time);
+  s.synchronizedAhead = true;
+}
+
 void Renderer::render(double time) {
   State& s = *state_;
   s.home->setRenderThread(std::this_thread::get_id());
@@ -1578,15 +1615,10 @@ void Renderer::render(double time) {
   if (outW <= 0 || outH <= 0 || inW <= 0 || inH <= 0 || outW > s.maxTextureSize || outH > s.maxTextureSize)
     return;
 
-  if (scene) {
-    SceneLock lock(*scene);
-    if (delegate) delegate->update(*this, time);
-    if (playing) scene->advance(time);
-    scene->capture(pov.get());
-    s.planner.plan(*scene, pov.get(), Viewport{static_cast<float>(inW), static_cast<float>(inH)}, time,
-                   plan_);
+  if (s.synchronizedAhead) {
+    s.synchronizedAhead = false;
   } else {
-    plan_ = FramePlan{};
+    readScene(scene, pov, delegate, playing, inW, inH, time);
   }
 
   s.fogOn = plan_.fogColour.a > 0 && plan_.fog.endDistance > plan_.fog.startDistance;

@@ -92,6 +92,11 @@ class Renderer {
   void setUploadBudget(std::size_t bytes);
 
   // ---- drawing (render thread, context current) ----
+  /// Runs the delegate's update, advances the scene while playing, captures
+  /// and plans the next frame under the scene's lock, without GL; the next
+  /// render() draws that plan. A host calls it while the main thread is
+  /// blocked. render() alone does both.
+  void synchronize(double time);
   void render(double time);
   /// The output texture (0 before the first frame).
   unsigned outputTexture() const;
@@ -120,6 +125,9 @@ class Renderer {
   void prepare(std::vector<PrepareItem> objects, std::function<void(bool)> completion);
 
  private:
+  void readScene(const std::shared_ptr<Scene>& scene, const std::shared_ptr<Node>& pov, Delegate* delegate,
+                 bool playing, int width, int height, double time);
+
   struct State;
   std::unique_ptr<State> state_;
   FramePlan plan_;
