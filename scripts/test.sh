@@ -17,6 +17,9 @@ bash "$here/scripts/setup.sh"
 # pictures are compared on llvmpipe only.
 export RIVOK_REQUIRE_GL=1
 export LIBGL_ALWAYS_SOFTWARE=1
+# The Qt Quick tests (RivokSceneQuickUITest) run on their own Xvfb through
+# scripts/run-with-xvfb.sh, which CTest calls; under RIVOK_REQUIRE_GL=1 a
+# missing Xvfb fails them instead of skipping.
 
 compiler=()
 if [ -n "${CXX:-}" ]; then

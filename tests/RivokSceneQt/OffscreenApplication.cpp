@@ -1,5 +1,6 @@
 // Pictures need a QGuiApplication for text; these tests run it on the
-// offscreen platform so they need no display.
+// offscreen platform so they need no display. The scene item's fallback for
+// a backend that is not OpenGL is checked here too.
 
 #include <gtest/gtest.h>
 
@@ -7,12 +8,16 @@
 
 #include <memory>
 
+#include "RivokSceneQt/SceneItem.hpp"
+
 namespace {
 
 class OffscreenApplication : public ::testing::Environment {
  public:
   void SetUp() override {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As the application does; offscreen, Qt Quick falls back to software.
+    rivok::scene::forceOpenGL();
     app_ = std::make_unique<QGuiApplication>(argc_, argv_);
   }
   void TearDown() override { app_.reset(); }
