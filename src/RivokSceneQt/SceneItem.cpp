@@ -28,10 +28,20 @@ namespace rivok::scene {
 
 namespace {
 
-// Runs a completion once, on the GUI thread, always from the event loop.
-class OnceCompletion {
+std::atomic<bool> notOpenGLLogged{false};
+
+bool hasStatisticsSwitch() {
+  const QCoreApplication* app = QCoreApplication::instance();
+  return app != nullptr && app->arguments().contains(QStringLiteral("-rivok-stats"));
+}
+
+}  // namespace
+
+// Runs a preparation's completion once, on the GUI thread, always from the
+// event loop. Outside the anonymous namespace: items hold it.
+class PreparationCompletion {
  public:
-  explicit OnceCompletion(std::function<void(bool)> completion) : completion_(std::move(completion)) {}
+  explicit PreparationCompletion(std::function<void(bool)> completion) : completion_(std::move(completion)) {}
   void finish(bool result) {
     if (done_.exchange(true)) return;
     auto completion = std::move(completion_);
@@ -46,15 +56,6 @@ class OnceCompletion {
   std::atomic<bool> done_{false};
 };
 
-std::atomic<bool> notOpenGLLogged{false};
-
-bool hasStatisticsSwitch() {
-  const QCoreApplication* app = QCoreApplication::instance();
-  return app != nullptr && app->arguments().contains(QStringLiteral("-rivok-stats"));
-}
-
-}  // namespace
-
 // What the render thread hands back to the GUI thread.
 struct SceneItemShared {
   std::mutex mutex;
@@ -64,7 +65,7 @@ struct SceneItemShared {
 
 struct SceneItem::PendingPreparation {
   std::vector<rivok::scene::Renderer::PrepareItem> objects;
-  std::shared_ptr<OnceCompletion> completion;
+  std::shared_ptr<PreparationCompletion> completion;
 };
 
 class SceneFramebufferRenderer : public QQuickFramebufferObject::Renderer {
@@ -445,7 +446,7 @@ std::vector<HitTestResult> SceneItem::hitTest(QPointF point, const HitTestOption
 
 void SceneItem::prepare(std::vector<rivok::scene::Renderer::PrepareItem> objects,
                         std::function<void(bool)> completion) {
-  auto once = std::make_shared<OnceCompletion>(std::move(completion));
+  auto once = std::make_shared<PreparationCompletion>(std::move(completion));
   if (!canDraw()) {
     once->finish(true);
     return;
