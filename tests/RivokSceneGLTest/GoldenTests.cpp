@@ -19,6 +19,7 @@
 #include "RivokScene/ParticleSystem.hpp"
 #include "RivokScene/Primitives.hpp"
 #include "RivokScene/Texture.hpp"
+#include "Support/GoldenPictures.hpp"
 #include "Support/TestData.hpp"
 
 namespace rivok::scene {
@@ -103,49 +104,13 @@ void compareWithGolden(const std::string& name, Renderer& renderer, const Render
   EXPECT_EQ(glGetError(), static_cast<unsigned>(GL_NO_ERROR));
   ASSERT_EQ(shot.width, goldenWidth);
   ASSERT_EQ(shot.height, goldenHeight);
-  const auto path = rivok::testing::testDataDir() / "goldens" / (name + ".png");
   const QImage actual = QImage(shot.rgba.data(), shot.width, shot.height, QImage::Format_RGBA8888).copy();
   const char* bless = std::getenv("RIVOK_BLESS");
-  if (bless != nullptr && std::string(bless) == "1") {
-    std::filesystem::create_directories(path.parent_path());
-    ASSERT_TRUE(actual.save(QString::fromStdString(path.string()), "PNG"));
-    std::cout << "blessed " << path << "\n";
-    return;
-  }
-  if (renderer.deviceName().find("llvmpipe") == std::string::npos) {
+  const bool blessing = bless != nullptr && std::string(bless) == "1";
+  if (!blessing && renderer.deviceName().find("llvmpipe") == std::string::npos) {
     GTEST_SKIP() << "the golden pictures are made on llvmpipe; this is " << renderer.deviceName();
   }
-  QImage expected(QString::fromStdString(path.string()));
-  ASSERT_FALSE(expected.isNull()) << "no golden picture at " << path << " (RIVOK_BLESS=1 writes it)";
-  expected = expected.convertToFormat(QImage::Format_RGBA8888);
-  ASSERT_EQ(expected.width(), shot.width);
-  ASSERT_EQ(expected.height(), shot.height);
-  QImage diff(shot.width, shot.height, QImage::Format_RGBA8888);
-  int off = 0;
-  for (int y = 0; y < shot.height; ++y) {
-    const uchar* e = expected.constScanLine(y);
-    const uchar* a = actual.constScanLine(y);
-    uchar* d = diff.scanLine(y);
-    for (int x = 0; x < shot.width * 4; x += 4) {
-      int worst = 0;
-      for (int c = 0; c < 4; ++c) worst = std::max(worst, std::abs(int(e[x + c]) - int(a[x + c])));
-      if (worst > 3) ++off;
-      const uchar v = static_cast<uchar>(std::min(255, worst * 8));
-      d[x] = v;
-      d[x + 1] = worst > 3 ? 0 : v;
-      d[x + 2] = worst > 3 ? 0 : v;
-      d[x + 3] = 255;
-    }
-  }
-  const int allowed = shot.width * shot.height / 200;
-  if (off > allowed) {
-    const auto folder = std::filesystem::current_path() / "golden-failures";
-    std::filesystem::create_directories(folder);
-    actual.save(QString::fromStdString((folder / (name + "-actual.png")).string()), "PNG");
-    diff.save(QString::fromStdString((folder / (name + "-diff.png")).string()), "PNG");
-    ADD_FAILURE() << name << ": " << off << " pixels differ by more than 3 (at most " << allowed
-                  << " may); see " << folder;
-  }
+  rivok::testing::expectMatchesGolden(rivok::testing::testDataDir() / "goldens", name, actual);
 }
 
 TEST_F(GoldenTest, LitShapesWithFog) {

@@ -29,6 +29,7 @@
 #include "RivokScene/Scene.hpp"
 #include "RivokSceneQt/FramePacer.hpp"
 #include "RivokSceneQt/SceneItem.hpp"
+#include "Support/GoldenPictures.hpp"
 #include "Support/TestData.hpp"
 
 namespace rivok::scene {
@@ -194,26 +195,9 @@ int pixelsOff(const QImage& a, const QImage& b) {
 
 TEST_F(SceneItemTest, WindowMatchesTheGoldenPicture) {
   drawFrames(2);
-  const QImage grab = window->grabWindow().convertToFormat(QImage::Format_RGBA8888);
+  const QImage grab = window->grabWindow();
   ASSERT_EQ(grab.size(), QSize(windowWidth, windowHeight));
-  const auto path = rivok::testing::testDataDir() / "goldens" / "quick-shapes.png";
-  const char* bless = std::getenv("RIVOK_BLESS");
-  if (bless != nullptr && std::string(bless) == "1") {
-    std::filesystem::create_directories(path.parent_path());
-    ASSERT_TRUE(grab.save(QString::fromStdString(path.string()), "PNG"));
-    return;
-  }
-  const QImage golden =
-      QImage(QString::fromStdString(path.string())).convertToFormat(QImage::Format_RGBA8888);
-  ASSERT_FALSE(golden.isNull()) << "no golden picture at " << path << " (RIVOK_BLESS=1 writes it)";
-  ASSERT_EQ(golden.size(), grab.size());
-  const int off = pixelsOff(golden, grab);
-  if (off > grab.width() * grab.height() / 200) {
-    const auto folder = std::filesystem::current_path() / "golden-failures";
-    std::filesystem::create_directories(folder);
-    grab.save(QString::fromStdString((folder / "quick-shapes-actual.png").string()), "PNG");
-    ADD_FAILURE() << off << " pixels differ by more than 3; see " << folder;
-  }
+  rivok::testing::expectMatchesGolden(rivok::testing::testDataDir() / "goldens", "quick-shapes", grab);
 }
 
 TEST_F(SceneItemTest, SnapshotIsTheOutputTopRowFirst) {
