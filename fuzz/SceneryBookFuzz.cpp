@@ -1,6 +1,6 @@
 // Fuzzes the scenery book readers. The first byte picks the reader (forests,
-// crowds, herds, flocks, life); the rest is the book. Reading either gives a
-// book or throws MapDecodeError; a life book that reads is also checked, and
+// crowds, herds, flocks, life, prop scene); the rest is the book. Reading gives
+// a book or throws MapDecodeError; a life book that reads is also checked, and
 // each grazing group's walk is asked for a few moments.
 
 #include <cstddef>
@@ -11,6 +11,7 @@
 #include "RivokCore/Books/CrowdBooks.hpp"
 #include "RivokCore/Books/ForestBook.hpp"
 #include "RivokCore/Books/LifeBook.hpp"
+#include "RivokCore/Models/PropScene.hpp"
 #include "RivokPlatform/Json/JSONValue.hpp"
 
 namespace {
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const rivok::ByteView bytes(data + 1, size - 1);
   try {
-    switch (data[0] % 5) {
+    switch (data[0] % 6) {
       case 0:
         (void)rivok::ForestBook::read(bytes);
         break;
@@ -51,8 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 3:
         (void)rivok::FlockBook::read(bytes);
         break;
-      default:
+      case 4:
         sceneryLife(bytes);
+        break;
+      default:
+        (void)rivok::PropScene::read(bytes);
+        (void)rivok::PropScene::check(bytes, "inn", {"inn"});
         break;
     }
   } catch (const rivok::MapDecodeError&) {
