@@ -2,15 +2,11 @@
 
 #include <algorithm>
 
+#include "RivokNet/Mesh/GossipStore.hpp"
+
 namespace rivok {
 
 namespace {
-
-Data recordID(ByteView raw) {
-  Data digest = sha256(raw);
-  digest.resize(8);
-  return digest;
-}
 
 // The first position of a leaf list whose slot is not less than `slot`.
 std::vector<ArchiveSlot>::const_iterator firstNotBelow(const std::vector<ArchiveSlot>& list,
@@ -26,7 +22,8 @@ bool validLeaf(int leaf) {
 
 ArchiveStore::Record::Record(Data raw, Data writer, std::uint8_t topic, std::uint64_t time)
     : raw(std::move(raw)), writer(std::move(writer)), topic(topic), time(time) {
-  id = recordID(this->raw);
+  // A record's id is its packet's gossip id.
+  id = GossipStore::id(this->raw);
 }
 
 bool ArchiveStore::Record::isNewer(const Record& other) const {
