@@ -37,17 +37,6 @@ class ArchiveFD {
   int fd_;
 };
 
-bool writeWhole(int fd, ByteView bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 bool syncFolder(const std::filesystem::path& folder) {
   const ArchiveFD dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   return dir.valid() && ::fsync(dir.get()) == 0;
@@ -203,7 +192,7 @@ bool ArchiveLog::setAside(ByteView tail) {
       if (errno == EEXIST) continue;
       return false;
     }
-    if (writeWhole(fd.get(), tail) && ::fsync(fd.get()) == 0) return syncFolder(folder);
+    if (writeAll(fd.get(), tail) && ::fsync(fd.get()) == 0) return syncFolder(folder);
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
     return false;

@@ -70,18 +70,6 @@ class FileDescriptor {
   int fd_;
 };
 
-bool writeAll(int fd, ByteView bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 FileErrorKind kindForOpen(int error) {
   return (error == ENOENT || error == ENOTDIR) ? FileErrorKind::missing : FileErrorKind::io;
@@ -114,6 +102,19 @@ bool renameNoReplace(const std::filesystem::path& from, const std::filesystem::p
 }
 
 }  // namespace
+
+bool writeAll(int fd, ByteView bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
 
 void writeFileAtomically(const std::filesystem::path& path, ByteView bytes, mode_t mode) {
   const std::filesystem::path name = path.filename();

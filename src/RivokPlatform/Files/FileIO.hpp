@@ -47,6 +47,10 @@ class FileError : public std::runtime_error {
   std::uint64_t limit_;
 };
 
+/// Writes all of `bytes` to a descriptor, going on after short writes and
+/// interruptions; false on the first error.
+bool writeAll(int fd, ByteView bytes);
+
 /// Replaces the file at `path` with `bytes` so that a crash or a failure at any
 /// point leaves either the whole old file or the whole new one: the bytes go to
 /// a temporary file in the same folder, are flushed to disk, renamed over the
