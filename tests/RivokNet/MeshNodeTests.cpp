@@ -385,7 +385,35 @@ TEST(MeshLifecycle, StopSaysByeOnceToEachLinkedPeerAndPublishesStopped) {
   });
 }
 
-TEST(MeshLifecycle, SnapshotsReadFromAnotherThreadWhileATreadedNodeTicks) {
+TEST(MeshLifecycle, TheDHTClientsMatchTheFamiliesASimulatedHostReaches) {
+  const struct {
+    const char* name;
+    std::optional<MemorySwitch::NAT> v4;
+    bool v6, nat64;
+    bool dht4, dht6;
+  } rows[] = {
+      {"IPv4 only", MemorySwitch::NAT::fullCone, false, false, true, false},
+      {"IPv6 only", std::nullopt, true, false, false, true},
+      {"NAT64", std::nullopt, true, true, true, true},
+      {"both", MemorySwitch::NAT::open, true, false, true, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto net = MemorySwitch::create(0.01, 0, 0, 3);
+    NodeHarness h(NodeSetup(), net->makeTransport(row.v4, row.v6, row.nat64));
+    h.start();
+    h.on([&](MeshNode& n) {
+      EXPECT_EQ(Hooks::dht4(n) != nullptr, row.dht4);
+      EXPECT_EQ(Hooks::dht6(n) != nullptr, row.dht6);
+      return 0;
+    });
+    EXPECT_EQ(h.node->snapshot().dhtEnabled, false);  // published at the first tick
+    h.tickAfter(0.25);
+    EXPECT_TRUE(h.node->snapshot().dhtEnabled);
+  }
+}
+
+TEST(MeshLifecycle, SnapshotsReadFromAnotherThreadWhileAThreadedNodeTicks) {
   MeshConfig config("threads");
   config.useLAN = false;
   config.useDHT = false;
@@ -405,6 +433,13 @@ TEST(MeshLifecycle, SnapshotsReadFromAnotherThreadWhileATreadedNodeTicks) {
     }
   }
   EXPECT_TRUE(running);
+  // Keep reading while it ticks: every copy is one whole published snapshot.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  while (std::chrono::steady_clock::now() < until) {
+    const MeshSnapshot shot = node->snapshot();
+    EXPECT_TRUE(shot.running);
+    EXPECT_EQ(shot.network, "threads");
+  }
   node->stop();
   EXPECT_FALSE(node->snapshot().running);
 }
