@@ -304,11 +304,11 @@ TEST(MeshLifecycle, StartSizesTheStoreByRoleAndARestartKeepsPeersButNotItems) {
     setup.card.role = role;
     NodeHarness h(setup);
     h.start();
-    h.on([&](MeshNode& n) {
-      EXPECT_EQ(Hooks::store(n).maxEntries, entries);
-      EXPECT_EQ(Hooks::store(n).maxBytes, bytes);
-      return 0;
+    const auto sizes = h.on([](MeshNode& n) {
+      return std::pair{Hooks::store(n).maxEntries, Hooks::store(n).maxBytes};
     });
+    EXPECT_EQ(sizes.first, entries);
+    EXPECT_EQ(sizes.second, bytes);
   }
   NodeHarness h;
   h.start();
