@@ -1,5 +1,5 @@
 // Fuzzes the scenery book readers. The first byte picks the reader (forests,
-// crowds, herds, flocks, life, prop scene); the rest is the book. Reading gives
+// crowds, herds, flocks, life, prop scene, props); the rest is the book. Reading gives
 // a book or throws MapDecodeError; a life book that reads is also checked, and
 // each grazing group's walk is asked for a few moments.
 
@@ -11,6 +11,7 @@
 #include "RivokCore/Books/CrowdBooks.hpp"
 #include "RivokCore/Books/ForestBook.hpp"
 #include "RivokCore/Books/LifeBook.hpp"
+#include "RivokCore/Models/MapProps.hpp"
 #include "RivokCore/Models/PropScene.hpp"
 #include "RivokPlatform/Json/JSONValue.hpp"
 
@@ -33,13 +34,18 @@ void sceneryLife(rivok::ByteView bytes) {
   }
 }
 
+void sceneryProps(rivok::ByteView bytes) {
+  (void)rivok::MapProps::read(bytes);
+  (void)rivok::MapProps::check(bytes, {"gate"}, {"inn"}, {"main"}, {"ad.png"});
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const rivok::ByteView bytes(data + 1, size - 1);
   try {
-    switch (data[0] % 6) {
+    switch (data[0] % 7) {
       case 0:
         (void)rivok::ForestBook::read(bytes);
         break;
@@ -55,9 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 4:
         sceneryLife(bytes);
         break;
-      default:
+      case 5:
         (void)rivok::PropScene::read(bytes);
         (void)rivok::PropScene::check(bytes, "inn", {"inn"});
+        break;
+      default:
+        sceneryProps(bytes);
         break;
     }
   } catch (const rivok::MapDecodeError&) {
