@@ -1,17 +1,21 @@
 // Fuzzes the scenery book readers. The first byte picks the reader (forests,
 // crowds, herds, flocks, life, prop scene, props); the rest is the book. Reading gives
 // a book or throws MapDecodeError; a life book that reads is also checked, and
-// each grazing group's walk is asked for a few moments.
+// each grazing group's walk is asked for a few moments; props that read are
+// turned into copies along a straight road, and bent copies bent.
 
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <string>
 #include <variant>
 
 #include "RivokCore/Books/CrowdBooks.hpp"
 #include "RivokCore/Books/ForestBook.hpp"
 #include "RivokCore/Books/LifeBook.hpp"
 #include "RivokCore/Models/MapProps.hpp"
+#include "RivokCore/Models/PropCopy.hpp"
 #include "RivokCore/Models/PropScene.hpp"
 #include "RivokPlatform/Json/JSONValue.hpp"
 
@@ -34,9 +38,28 @@ void sceneryLife(rivok::ByteView bytes) {
   }
 }
 
+class SceneryRoad : public rivok::PropRoad {
+ public:
+  double length() const override { return 1000; }
+  rivok::Float2 position(double s) const override { return {static_cast<float>(s), 0}; }
+  rivok::Float2 direction(double) const override { return {1, 0}; }
+  float height(double s) const override { return static_cast<float>(s) / 100; }
+};
+
 void sceneryProps(rivok::ByteView bytes) {
-  (void)rivok::MapProps::read(bytes);
+  const rivok::MapProps props = rivok::MapProps::read(bytes);
   (void)rivok::MapProps::check(bytes, {"gate"}, {"inn"}, {"main"}, {"ad.png"});
+  const SceneryRoad road;
+  const auto copies = props.copies(
+      [](rivok::Double2 p) {
+        return rivok::Float2{static_cast<float>(p.x), static_cast<float>(p.y)};
+      },
+      {{"main", &road}}, [](rivok::Float2 p) { return p.x > 0 && p.y > 0; },
+      [](const std::string& model) { return model.size() > 3 ? std::optional<float>(2.5f) : std::nullopt; },
+      static_cast<std::size_t>(rivok::MapProps::Limits::standard.copies));
+  for (const rivok::PropCopy& copy : copies) {
+    if (copy.bend) (void)rivok::bentPoint({1, 2, 3}, road, *copy.bend, {-1, 4}, copy.scale, copy.lift);
+  }
 }
 
 }  // namespace

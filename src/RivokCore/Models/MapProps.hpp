@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -18,11 +20,14 @@
 #include "RivokCore/Vocabulary/MapIssue.hpp"
 #include "RivokPlatform/Bytes/Bytes.hpp"
 #include "RivokPlatform/Math/Double2.hpp"
+#include "RivokPlatform/Math/Float2.hpp"
 #include "RivokPlatform/Text/EnumTable.hpp"
 
 namespace rivok {
 
 class JSONValue;
+class PropRoad;
+struct PropCopy;  // RivokCore/Models/PropCopy.hpp
 
 struct MapProps {
   enum class Side { left, right, both };
@@ -144,6 +149,22 @@ struct MapProps {
   static Billboard readBillboard(const JSONValue& value, std::string_view path);
   /// Throws unless both coordinates are finite and within 1,000 km of the origin.
   static void checkPoint(Double2 point, std::string_view path);
+
+  /// The copies to dress the world with, placements in file order (see
+  /// PropCopy.hpp). `world` turns a map point (metres) into a world point;
+  /// `routes` holds the roads by route id (null counts as absent); `onRoad`
+  /// tells whether a world point lies on a road; `segment` gives the length a
+  /// model covers along the road at scale 1, if it has one. No placement is
+  /// begun once `limit` copies are made, but a scatter once begun is finished.
+  /// The same book and arguments always give the same copies, bit for bit.
+  std::vector<PropCopy> copies(const std::function<Float2(Double2)>& world,
+                               const std::map<std::string, const PropRoad*>& routes,
+                               const std::function<bool(Float2)>& onRoad,
+                               const std::function<std::optional<float>(const std::string&)>& segment,
+                               std::size_t limit) const;
+  /// The yaw that turns a model's front toward `direction` (any length):
+  /// atan2(−x, −y), the one rule by which the dressing faces things.
+  static float facing(Float2 direction);
 
   /// A model of the map's models/ folder (a lower-case name), or
   /// "library:name", two lower-case names joined by one ":" ("base:oak").
