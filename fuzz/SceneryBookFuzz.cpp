@@ -1,5 +1,6 @@
 // Fuzzes the scenery book readers. The first byte picks the reader (forests,
-// crowds, herds, flocks, life, prop scene, props); the rest is the book. Reading gives
+// crowds, herds, flocks, life, prop scene, props, sign kit, viewpoints,
+// roadside); the rest is the book. Reading gives
 // a book or throws MapDecodeError; a life book that reads is also checked, and
 // each grazing group's walk is asked for a few moments; props that read are
 // turned into copies along a straight road, and bent copies bent.
@@ -9,6 +10,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "RivokCore/Books/CrowdBooks.hpp"
@@ -17,6 +19,9 @@
 #include "RivokCore/Models/MapProps.hpp"
 #include "RivokCore/Models/PropCopy.hpp"
 #include "RivokCore/Models/PropScene.hpp"
+#include "RivokCore/Roadside/RoadsideBoards.hpp"
+#include "RivokCore/Roadside/RoadsideBook.hpp"
+#include "RivokCore/Roadside/SignKit.hpp"
 #include "RivokPlatform/Json/JSONValue.hpp"
 
 namespace {
@@ -68,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const rivok::ByteView bytes(data + 1, size - 1);
   try {
-    switch (data[0] % 7) {
+    switch (data[0] % 10) {
       case 0:
         (void)rivok::ForestBook::read(bytes);
         break;
@@ -88,9 +93,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)rivok::PropScene::read(bytes);
         (void)rivok::PropScene::check(bytes, "inn", {"inn"});
         break;
-      default:
+      case 6:
         sceneryProps(bytes);
         break;
+      case 7: {
+        const auto [kit, issues] = rivok::SignKit::check(bytes, {{"blue.png", 256}});
+        if (kit) {
+          // A step far below the size's precision must still end.
+          for (const auto& [name, style] : kit->styles) {
+            rivok::SignKit::Text text = style.text;
+            text.step = text.font * 1e-20;
+            (void)rivok::SignKit::layout(text, name, [](std::string_view wording, double size) {
+              return rivok::SignKit::Extent{static_cast<double>(wording.size()) * size, size};
+            });
+          }
+        }
+        break;
+      }
+      case 8:
+        (void)rivok::RoadsideBoards::check(bytes, {"board"});
+        break;
+      case 9: {
+        const auto [book, issues] = rivok::RoadsideBook::check(bytes, {"bench"});
+        if (book) {
+          (void)book->deck(rivok::Biome::coast, "other", false);
+          for (const auto& [kind, scene] : book->scenes)
+            (void)scene.variant("alpine", rivok::Biome::snow, true);
+        }
+        break;
+      }
     }
   } catch (const rivok::MapDecodeError&) {
   }
