@@ -1,8 +1,9 @@
 // Fuzzes the scenery book readers. The first byte picks the reader (forests,
-// crowds, herds, flocks, life, prop scene, props); the rest is the book. Reading gives
-// a book or throws MapDecodeError; a life book that reads is also checked, and
-// each grazing group's walk is asked for a few moments; props that read are
-// turned into copies along a straight road, and bent copies bent.
+// crowds, herds, flocks, life, prop scene, props, structures, villages); the
+// rest is the book. Reading gives a book or throws MapDecodeError; a life book
+// that reads is also checked, and each grazing group's walk is asked for a few
+// moments; props that read are turned into copies along a straight road, and
+// bent copies bent; a villages book that reads is asked for a style.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,8 @@
 #include "RivokCore/Models/MapProps.hpp"
 #include "RivokCore/Models/PropCopy.hpp"
 #include "RivokCore/Models/PropScene.hpp"
+#include "RivokCore/Roadside/StructureBook.hpp"
+#include "RivokCore/Roadside/VillageBook.hpp"
 #include "RivokPlatform/Json/JSONValue.hpp"
 
 namespace {
@@ -68,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const rivok::ByteView bytes(data + 1, size - 1);
   try {
-    switch (data[0] % 7) {
+    switch (data[0] % 9) {
       case 0:
         (void)rivok::ForestBook::read(bytes);
         break;
@@ -88,8 +91,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)rivok::PropScene::read(bytes);
         (void)rivok::PropScene::check(bytes, "inn", {"inn"});
         break;
-      default:
+      case 6:
         sceneryProps(bytes);
+        break;
+      case 7:
+        (void)rivok::StructureBook::read(bytes);
+        (void)rivok::StructureBook::check(bytes);
+        break;
+      case 8: {
+        const rivok::VillageBook book = rivok::VillageBook::read(bytes);
+        (void)book.style("a", "r");
+        (void)rivok::VillageBook::check(bytes, {"plaza"});
+        break;
+      }
+      default:
         break;
     }
   } catch (const rivok::MapDecodeError&) {
