@@ -12,8 +12,8 @@
 namespace rivok {
 namespace {
 
-using Footing = ModelGround::Footing;
-using Shape = ModelGround::Shape;
+using GroundFooting = ModelGround::Footing;
+using GroundShape = ModelGround::Shape;
 
 OBJModel::Part groundPart(std::optional<std::string> name, Float3 pivot,
                           std::vector<std::pair<std::string, std::vector<Float3>>> meshes) {
@@ -32,26 +32,26 @@ OBJModel::Part groundPart(std::optional<std::string> name, Float3 pivot,
 TEST(ModelGround, FootingThresholds) {
   struct Case {
     const char* what;
-    Shape shape;
-    std::optional<Footing> footing;
+    GroundShape shape;
+    std::optional<GroundFooting> footing;
   };
   const std::vector<Case> cases = {
-      {"sunk 0.30 m, 1 m large", {{-0.25f, -0.3f, -0.25f}, {0.25f, 0.7f, 0.25f}}, Footing::sunk(0.3f)},
+      {"sunk 0.30 m, 1 m large", {{-0.25f, -0.3f, -0.25f}, {0.25f, 0.7f, 0.25f}}, GroundFooting::sunk(0.3f)},
       {"sunk 0.30 m, 10 m tall", {{-0.25f, -0.3f, -0.25f}, {0.25f, 9.7f, 0.25f}}, std::nullopt},
       {"lowest exactly -0.25", {{0, -0.25f, 0}, {0.1f, 0.5f, 0.1f}}, std::nullopt},
       {"lowest exactly 0.05", {{-1, 0.05f, -1}, {1, 2, 1}}, std::nullopt},
-      {"floats 0.5 m, 2 m tall", {{-1, 0.5f, -1}, {1, 2.5f, 1}}, Footing::floats(0.5f)},
+      {"floats 0.5 m, 2 m tall", {{-1, 0.5f, -1}, {1, 2.5f, 1}}, GroundFooting::floats(0.5f)},
       {"floats higher than tall", {{-1, 3, -1}, {1, 5, 1}}, std::nullopt},
-      {"floats exactly as high as tall", {{-1, 2, -1}, {1, 4, 1}}, Footing::floats(2)},
+      {"floats exactly as high as tall", {{-1, 2, -1}, {1, 4, 1}}, GroundFooting::floats(2)},
       {"thin panel 1 m tall", {{-1, 0.3f, -0.05f}, {1, 1.3f, 0.05f}}, std::nullopt},
-      {"thin panel 0.4 m tall", {{-1, 0.3f, -0.05f}, {1, 0.7f, 0.05f}}, Footing::floats(0.3f)},
+      {"thin panel 0.4 m tall", {{-1, 0.3f, -0.05f}, {1, 0.7f, 0.05f}}, GroundFooting::floats(0.3f)},
       {"sunk but brings its own ground", {{-0.25f, -0.3f, -0.25f}, {0.25f, 0.7f, 0.25f}, true}, std::nullopt},
       {"top at its origin", {{-1, -2, -1}, {1, 0, 1}}, std::nullopt},
       {"NaN lowest point", {{-1, std::numeric_limits<float>::quiet_NaN(), -1}, {1, 2, 1}}, std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(ModelGround::footing(c.shape), c.footing) << c.what;
-  EXPECT_EQ(Footing::sunk(0.3f).lowest(), -0.3f);
-  EXPECT_EQ(Footing::floats(0.5f).lowest(), 0.5f);
+  EXPECT_EQ(GroundFooting::sunk(0.3f).lowest(), -0.3f);
+  EXPECT_EQ(GroundFooting::floats(0.5f).lowest(), 0.5f);
 }
 
 TEST(ModelGround, ShapeCountsStandingVerticesOnly) {
@@ -62,7 +62,7 @@ TEST(ModelGround, ShapeCountsStandingVerticesOnly) {
                                    {"lamplight-glass", {{-0.3f, 2, -0.3f}, {0.3f, 3, 0.3f}}}}));
   lamp.parts.push_back(groundPart(
       std::nullopt, {}, {{"halo", {{-5, -5, -5}}}, {"", {{0, std::numeric_limits<float>::quiet_NaN(), 0}}}}));
-  EXPECT_EQ(ModelGround::shape(lamp), (Shape{{-0.1f, 0, -0.1f}, {0.1f, 3, 0.1f}, false}));
+  EXPECT_EQ(ModelGround::shape(lamp), (GroundShape{{-0.1f, 0, -0.1f}, {0.1f, 3, 0.1f}, false}));
 
   OBJModel glow;
   glow.parts.push_back(groundPart("lamp", {}, {{"halo", {{0, 0, 0}}}, {"light", {{0, 1, 0}}}}));
@@ -74,7 +74,7 @@ TEST(ModelGround, ShapeCountsStandingVerticesOnly) {
   OBJModel stand;
   stand.parts.push_back(groundPart("footing-1", {}, {{"stone", {{0, -3, 0}}}}));
   stand.parts.push_back(groundPart("statue", {}, {{"stone", {{0, 4, 0}}}}));
-  EXPECT_EQ(ModelGround::shape(stand), (Shape{{0, -3, 0}, {0, 4, 0}, true}));
+  EXPECT_EQ(ModelGround::shape(stand), (GroundShape{{0, -3, 0}, {0, 4, 0}, true}));
 
   for (const char* name : {"stand", "footing", "stand-base", "footing-"})
     EXPECT_TRUE(ModelGround::ownGround(std::string(name))) << name;
@@ -147,7 +147,7 @@ TEST(ModelGround, GathersPlacesFromTheBooks) {
 }
 
 TEST(ModelGround, IssuesNameTheModelAndItsPlaces) {
-  const std::map<std::string, Shape> shapes = {
+  const std::map<std::string, GroundShape> shapes = {
       {"bench", {{-0.5f, -0.4f, -0.5f}, {0.5f, 0.6f, 0.5f}}},  // sunk 0.40
       {"anchor", {{-1, 0.5f, -1}, {1, 2.5f, 1}}},              // floats 0.50
       {"tree", {{-1, 0, -1}, {1, 5, 1}}},                      // stands

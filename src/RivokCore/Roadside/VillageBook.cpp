@@ -17,16 +17,16 @@ namespace rivok {
 
 namespace {
 
-using Colours = std::vector<std::uint32_t>;
+using VillageColours = std::vector<std::uint32_t>;
 
-constexpr const char* kModelRefMessage = "a model's name or \"library:name\"";
+constexpr const char* kVillageModelRef = "a model's name or \"library:name\"";
 
-bool isBuildMaterial(std::string_view name) {
+bool isVillageMaterial(std::string_view name) {
   const auto& names = ModelMaterials::buildMaterials;
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-std::string buildMaterialList() {
+std::string villageMaterialList() {
   std::string list;
   for (std::string_view name : ModelMaterials::buildMaterials) {
     if (!list.empty()) list += ", ";
@@ -39,7 +39,7 @@ std::string villageQuoted(std::string_view name) {
   return "“" + std::string(name) + "”";
 }
 
-std::string memberPath(std::string_view path, std::string_view key) {
+std::string villageMemberPath(std::string_view path, std::string_view key) {
   return path.empty() ? std::string(key) : std::string(path) + "." + std::string(key);
 }
 
@@ -54,7 +54,7 @@ double villageNumber(JSONFields& fields, std::string_view key, double defaultVal
 /// An optional model reference.
 std::optional<std::string> villageModel(JSONFields& fields, std::string_view key) {
   std::optional<std::string> reference = fields.optString(key);
-  if (reference && !MapProps::validRef(*reference)) throw MapDecodeError(fields.at(key), kModelRefMessage);
+  if (reference && !MapProps::validRef(*reference)) throw MapDecodeError(fields.at(key), kVillageModelRef);
   return reference;
 }
 
@@ -71,7 +71,7 @@ std::vector<VillageBook::Skin> villageSkins(const JSONValue& value, const std::s
   return skins;
 }
 
-Colours villageColourList(const JSONValue& value, std::string_view path) {
+VillageColours villageColourList(const JSONValue& value, std::string_view path) {
   return JSONValue::list(value, path, VillageBook::readColour);
 }
 
@@ -102,7 +102,7 @@ VillageBook::Shop villageShop(const JSONValue& value, std::string_view path) {
     if (entries == nullptr) throw MapDecodeError(fillsPath, "expected { \"material\": \"#rrggbb\" }");
     for (const auto& [material, colour] : *entries) {
       const std::string at = fillsPath + "." + material;
-      if (!isBuildMaterial(material)) throw MapDecodeError(at, "a building material");
+      if (!isVillageMaterial(material)) throw MapDecodeError(at, "a building material");
       shop.fills.emplace(material, VillageBook::readColour(colour, at));
     }
   }
@@ -153,7 +153,7 @@ std::uint32_t VillageBook::readColour(const JSONValue& value, std::string_view p
 }
 
 std::vector<std::uint32_t> VillageBook::readColours(const JSONValue& value, std::string_view path) {
-  Colours colours = villageColourList(value, path);
+  VillageColours colours = villageColourList(value, path);
   if (colours.empty() || colours.size() > 64) throw MapDecodeError(std::string(path), "1–64 colours");
   return colours;
 }
@@ -162,8 +162,8 @@ VillageBook::Skin VillageBook::readMaterial(const JSONValue& value, std::string_
   JSONFields fields(value, path);
   Skin skin;
   skin.material = fields.string("material");
-  if (!isBuildMaterial(skin.material))
-    throw MapDecodeError(fields.at("material"), "one of " + buildMaterialList());
+  if (!isVillageMaterial(skin.material))
+    throw MapDecodeError(fields.at("material"), "one of " + villageMaterialList());
   skin.colours = readColours(fields.need("colours"), fields.at("colours"));
   BookFrame::refuseUnknownKeys(fields, "a material", {"material", "colours"});
   return skin;
@@ -219,7 +219,7 @@ std::map<std::string, std::string> VillageBook::readStyleMap(const JSONValue& va
   if (entries == nullptr) throw MapDecodeError(std::string(path), "expected { \"name\": \"style\" }");
   std::map<std::string, std::string> map;
   for (const auto& [name, entry] : *entries) {
-    const std::string at = memberPath(path, name);
+    const std::string at = villageMemberPath(path, name);
     std::string style = JSONValue::string(entry, at);
     if (!styles.contains(style)) throw MapDecodeError(at, villageQuoted(style) + " isn't one of the styles");
     map.emplace(name, std::move(style));
@@ -240,8 +240,8 @@ VillageBook::Choice VillageBook::readChoice(const JSONValue& value, std::string_
   choice.shop = fields.boolean("shop", false);
   choice.walls = fields.strings("walls");
   for (const std::string& wall : choice.walls) {
-    if (!isBuildMaterial(wall))
-      throw MapDecodeError(fields.at("walls"), "building materials (" + buildMaterialList() + ")");
+    if (!isVillageMaterial(wall))
+      throw MapDecodeError(fields.at("walls"), "building materials (" + villageMaterialList() + ")");
   }
   BookFrame::refuseUnknownKeys(fields, "a choice", {"share", "houses", "shop", "walls"});
   return choice;
