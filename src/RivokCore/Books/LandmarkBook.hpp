@@ -1,10 +1,14 @@
 #pragma once
 
 // The landmark book, "landmarks.json" of a map folder: which landmarks the
-// map has and how each stands. So far a landmark's signs and video board.
+// map has and how each stands (its model or herd, turning parts, stand-ins on
+// given routes, placing, signs and video board), beside boats, an avenue
+// between two landmarks, a record of heights, freely placed models and sites.
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -76,10 +80,58 @@ struct LandmarkBook {
     bool operator==(const Board&) const = default;
   };
 
+  /// A model placed freely at map coordinates.
+  struct Placed {
+    std::string model;
+    /// Its far version.
+    std::optional<std::string> far;
+    std::vector<std::string> routes;
+    Double2 at;
+    double y = 0;
+    double yaw = 0;
+    bool table = true;
+    bool operator==(const Placed&) const = default;
+  };
+
+  /// A landmark kind set at one point, with its own heights, routes and paths.
+  struct Site {
+    std::string kind;
+    Double2 at;
+    std::optional<double> y;
+    double lift = 0;
+    double yaw = 0;
+    double height = 10;
+    std::vector<std::string> routes;
+    /// Up to 16 named paths of 2–4,096 points (x, y, z).
+    std::map<std::string, std::vector<Double3>> paths;
+    bool operator==(const Site&) const = default;
+  };
+
+  /// The avenue from one landmark kind to another.
+  struct Avenue {
+    std::string from;
+    std::string to;
+    double start = 0;
+    double end = 0;
+    bool operator==(const Avenue&) const = default;
+  };
+
+  struct Heights {
+    double cap = 0;
+    double share = 0;
+    Double2 cluster;
+    Double2 skyscraper;
+    bool operator==(const Heights&) const = default;
+  };
+
   // Each reader throws MapDecodeError at the faulty field.
   static Sign readSign(const JSONValue& value, std::string_view path);
   static Board readBoard(const JSONValue& value, std::string_view path);
   static Board::Slide readSlide(const JSONValue& value, std::string_view path, std::int64_t pictures);
+  static Placed readPlaced(const JSONValue& value, std::string_view path);
+  static Site readSite(const JSONValue& value, std::string_view path);
+  static Avenue readAvenue(const JSONValue& value, std::string_view path);
+  static Heights readHeights(const JSONValue& value, std::string_view path);
 };
 
 }  // namespace rivok
