@@ -5,6 +5,7 @@
 // given routes, placing, signs and video board), beside boats, an avenue
 // between two landmarks, a record of heights, freely placed models and sites.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -14,13 +15,40 @@
 #include <variant>
 #include <vector>
 
+#include "RivokPlatform/Bytes/Bytes.hpp"
 #include "RivokPlatform/Math/Double2.hpp"
+#include "RivokPlatform/Text/EnumTable.hpp"
 
 namespace rivok {
 
 class JSONValue;
 
 struct LandmarkBook {
+  /// How a landmark is placed; what each does belongs to the landmark builder.
+  enum class Placing { spot, faceRoad, faceAway, riverFront, facesRiver, ship, onRoad, building };
+
+  /// How one named part of a landmark's model turns.
+  struct Turn {
+    /// Seconds a turn, each 0.5–86,400; a book's turn has 1–64.
+    std::vector<double> periods;
+    /// Each 0–1; none gives every index phase 0.
+    std::vector<double> phases;
+    /// Turns upright ("y") rather than about the way the model faces ("z").
+    bool vertical = false;
+    /// 1 or -1.
+    double direction = 1;
+    /// Degrees, -360–360.
+    double facing = 0;
+
+    /// periods[i mod n], so the things one turn drives can differ. A turn
+    /// with no periods (never one read from a book) gives 0.
+    double period(std::size_t i) const;
+    /// phases[i mod n], or 0 when there are none.
+    double phase(std::size_t i) const;
+
+    bool operator==(const Turn&) const = default;
+  };
+
   /// A written board in one of the styles of the map's sign kit.
   struct Sign {
     std::string style;
@@ -124,7 +152,61 @@ struct LandmarkBook {
     bool operator==(const Heights&) const = default;
   };
 
+  /// One kind of landmark; it has a model, a herd or both.
+  struct Landmark {
+    std::optional<std::string> model;
+    /// Part name to how it turns.
+    std::map<std::string, Turn> turn;
+    /// Route id to the 1–64 models that stand in for the landmark there.
+    std::map<std::string, std::vector<std::string>> fitted;
+    std::optional<std::string> table;
+    /// A herd of the base library.
+    std::optional<std::string> herd;
+    /// Boxes: a centre (x, y) and two half extents, each 0 or more.
+    std::vector<std::array<double, 4>> footprint;
+    Placing place = Placing::spot;
+    /// The kind a `faceAway` landmark turns from.
+    std::optional<std::string> from;
+    double gap = 0;
+    Double2 side{1, 0};
+    /// One of the map's buildings, for the `building` placing.
+    std::optional<std::string> building;
+    Double2 margin{2.5, 6};
+    double shift = 4;
+    bool river = false;
+    bool footings = true;
+    bool sight = true;
+    /// Metres, 0–2,000.
+    double clearTrees = 0;
+    bool skyscraper = false;
+    bool cluster = false;
+    std::vector<Sign> signs;
+    std::optional<Board> board;
+    bool operator==(const Landmark&) const = default;
+  };
+
+  static constexpr std::string_view fileName = "landmarks.json";
+
+  /// By kind name.
+  std::map<std::string, Landmark> landmarks;
+  /// Model references of boats.
+  std::vector<std::string> boats;
+  std::optional<Avenue> avenue;
+  std::optional<Heights> heights;
+  std::vector<Placed> placed;
+  std::vector<Site> sites;
+
+  LandmarkBook() = default;
+  /// No avenue, heights, placed models or sites.
+  LandmarkBook(std::map<std::string, Landmark> landmarks, std::vector<std::string> boats);
+
+  /// Throws MapDecodeError at the first fault.
+  static LandmarkBook read(ByteView bytes);
+
   // Each reader throws MapDecodeError at the faulty field.
+  /// The landmark of kind `kind`, at "landmarks.<kind>".
+  static Landmark readLandmark(const JSONValue& value, std::string_view kind);
+  static Turn readTurn(const JSONValue& value, std::string_view path);
   static Sign readSign(const JSONValue& value, std::string_view path);
   static Board readBoard(const JSONValue& value, std::string_view path);
   static Board::Slide readSlide(const JSONValue& value, std::string_view path, std::int64_t pictures);
@@ -132,6 +214,23 @@ struct LandmarkBook {
   static Site readSite(const JSONValue& value, std::string_view path);
   static Avenue readAvenue(const JSONValue& value, std::string_view path);
   static Heights readHeights(const JSONValue& value, std::string_view path);
+
+  bool operator==(const LandmarkBook&) const = default;
 };
+
+template <>
+struct EnumTraits<LandmarkBook::Placing> {
+  static constexpr auto table = std::to_array<EnumEntry<LandmarkBook::Placing>>({
+      {LandmarkBook::Placing::spot, "spot"},
+      {LandmarkBook::Placing::faceRoad, "faceRoad"},
+      {LandmarkBook::Placing::faceAway, "faceAway"},
+      {LandmarkBook::Placing::riverFront, "riverFront"},
+      {LandmarkBook::Placing::facesRiver, "facesRiver"},
+      {LandmarkBook::Placing::ship, "ship"},
+      {LandmarkBook::Placing::onRoad, "onRoad"},
+      {LandmarkBook::Placing::building, "building"},
+  });
+};
+static_assert(enumTableIsValid<LandmarkBook::Placing>());
 
 }  // namespace rivok
