@@ -10,11 +10,14 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
+#include "RivokCore/Vocabulary/MapIssue.hpp"
 #include "RivokPlatform/Bytes/Bytes.hpp"
 #include "RivokPlatform/Math/Double2.hpp"
 #include "RivokPlatform/Text/EnumTable.hpp"
@@ -202,6 +205,13 @@ struct LandmarkBook {
 
   /// Throws MapDecodeError at the first fault.
   static LandmarkBook read(ByteView bytes);
+  /// The book (none when its read failed) and every reference it makes that
+  /// the map folder lacks: models of models/ (a library's "library:name" is
+  /// not matched), pictures of textures/, route ids, and the styles of the
+  /// sign kit (none when the folder has no "signs.json").
+  static std::pair<std::optional<LandmarkBook>, std::vector<MapIssue>> check(
+      ByteView bytes, const std::set<std::string>& models, const std::set<std::string>& textures,
+      const std::set<std::string>& routes, const std::optional<std::set<std::string>>& signStyles);
 
   // Each reader throws MapDecodeError at the faulty field.
   /// The landmark of kind `kind`, at "landmarks.<kind>".
