@@ -216,6 +216,11 @@ TEST(LandmarkBookTurns, ReadsAndRefusesTurns) {
        }) {
     EXPECT_EQ(LandmarkBook::readTurn(JSONValue::parse(good.json), "t"), good.turn) << good.json;
   }
+  // A part's name is any text: dots and capitals included.
+  const LandmarkBook mill = LandmarkBook::read(
+      asBytes(R"({"landmarks": {"mill": {"model": "mill", "turn": {"Sail.Left": {"period": 3}}}}})"));
+  EXPECT_EQ(mill.landmarks.at("mill").turn.at("Sail.Left").periods, std::vector<double>{3});
+
   const std::string p = "landmarks.tower.turn.blades";
   const std::string sixtyFive = landmarkCopies("1", 65);
   expectLandmarkFaults({
