@@ -1,13 +1,14 @@
 // Fuzzes the scenery book readers. The first byte picks the reader (forests,
-// crowds, herds, flocks, life, prop scene); the rest is the book. Reading gives
-// a book or throws MapDecodeError; a life book that reads is also checked, and
-// each grazing group's walk is asked for a few moments.
+// crowds, herds, flocks, life, prop scene, city kit); the rest is the book.
+// Reading gives a book or throws MapDecodeError; a life book that reads is
+// also checked, and each grazing group's walk is asked for a few moments.
 
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <variant>
 
+#include "RivokCore/Books/CityKit.hpp"
 #include "RivokCore/Books/CrowdBooks.hpp"
 #include "RivokCore/Books/ForestBook.hpp"
 #include "RivokCore/Books/LifeBook.hpp"
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const rivok::ByteView bytes(data + 1, size - 1);
   try {
-    switch (data[0] % 6) {
+    switch (data[0] % 7) {
       case 0:
         (void)rivok::ForestBook::read(bytes);
         break;
@@ -55,9 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 4:
         sceneryLife(bytes);
         break;
-      default:
+      case 5:
         (void)rivok::PropScene::read(bytes);
         (void)rivok::PropScene::check(bytes, "inn", {"inn"});
+        break;
+      default:
+        (void)rivok::CityKit::read(bytes);
+        (void)rivok::CityKit::check(bytes, {"bench"});
         break;
     }
   } catch (const rivok::MapDecodeError&) {
