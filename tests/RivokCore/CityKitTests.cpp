@@ -149,6 +149,8 @@ TEST(CityKit, RefusesEachFaultAtItsPath) {
        "isn't a field of a bridge (name, half)"},
       {kitText(R"("palettes": [])"), "palettes", "expected { \"name\": [[\"#rrggbb\", …], …] }"},
       {kitText(R"("palettes": {"awnings": [["#ff00"]]})"), "palettes.awnings", "#ff00 isn't a colour"},
+      {kitText(R"("palettes": {"awnings": [["stripe"], ["plain", "#12345"]]})"), "palettes.awnings",
+       "#12345 isn't a colour"},
       {kitText(R"("palettes": {"awnings": [["a", "b", "c", "d", "e", "f", "g", "h", "i"]]})"),
        "palettes.awnings", "up to 256 entries of 1–8 short strings"},
       {kitText(R"("palettes": {"awnings": [[]]})"), "palettes.awnings",
