@@ -1,8 +1,10 @@
 // Fuzzes the scenery book readers. The first byte picks the reader (forests,
-// crowds, herds, flocks, life, prop scene, city kit, chart, a chart's JPEG);
-// the rest is the book. Reading gives a book or throws MapDecodeError; a life
-// book that reads is also checked, and each grazing group's walk is asked for
-// a few moments. The chart is checked with its own bytes as both pictures.
+// crowds, herds, flocks, life, prop scene, props, city kit, chart, a chart's
+// JPEG); the rest is the book. Reading gives a book or throws MapDecodeError; a
+// life book that reads is also checked, and each grazing group's walk is asked
+// for a few moments; props that read are turned into copies along a straight
+// road, and bent copies bent. The chart is checked with its own bytes as both
+// pictures.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +21,8 @@
 #include "RivokCore/Books/ForestBook.hpp"
 #include "RivokCore/Books/LifeBook.hpp"
 #include "RivokCore/Maps/JPEGHeader.hpp"
+#include "RivokCore/Models/MapProps.hpp"
+#include "RivokCore/Models/PropCopy.hpp"
 #include "RivokCore/Models/PropScene.hpp"
 #include "RivokPlatform/Json/JSONValue.hpp"
 
@@ -56,13 +60,37 @@ void sceneryJpeg(rivok::ByteView bytes) {
   (void)rivok::ChartBook::pictureProblem(bytes, "chart.png");
 }
 
+class SceneryRoad : public rivok::PropRoad {
+ public:
+  double length() const override { return 1000; }
+  rivok::Float2 position(double s) const override { return {static_cast<float>(s), 0}; }
+  rivok::Float2 direction(double) const override { return {1, 0}; }
+  float height(double s) const override { return static_cast<float>(s) / 100; }
+};
+
+void sceneryProps(rivok::ByteView bytes) {
+  const rivok::MapProps props = rivok::MapProps::read(bytes);
+  (void)rivok::MapProps::check(bytes, {"gate"}, {"inn"}, {"main"}, {"ad.png"});
+  const SceneryRoad road;
+  const auto copies = props.copies(
+      [](rivok::Double2 p) {
+        return rivok::Float2{static_cast<float>(p.x), static_cast<float>(p.y)};
+      },
+      {{"main", &road}}, [](rivok::Float2 p) { return p.x > 0 && p.y > 0; },
+      [](const std::string& model) { return model.size() > 3 ? std::optional<float>(2.5f) : std::nullopt; },
+      static_cast<std::size_t>(rivok::MapProps::Limits::standard.copies));
+  for (const rivok::PropCopy& copy : copies) {
+    if (copy.bend) (void)rivok::bentPoint({1, 2, 3}, road, *copy.bend, {-1, 4}, copy.scale, copy.lift);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const rivok::ByteView bytes(data + 1, size - 1);
   try {
-    switch (data[0] % 9) {
+    switch (data[0] % 10) {
       case 0:
         (void)rivok::ForestBook::read(bytes);
         break;
@@ -83,10 +111,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)rivok::PropScene::check(bytes, "inn", {"inn"});
         break;
       case 6:
+        sceneryProps(bytes);
+        break;
+      case 7:
         (void)rivok::CityKit::read(bytes);
         (void)rivok::CityKit::check(bytes, {"bench"});
         break;
-      case 7:
+      case 8:
         sceneryChart(bytes);
         break;
       default:
