@@ -6,6 +6,7 @@
 // power must be bent. Brains run beside peers, so every host must reach the
 // same decisions from the same seed and the same situations.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
