@@ -37,6 +37,7 @@ void ScriptedTCPConnection::start(StateHandler onState) {
   if (started_ || cancelled_) return;
   started_ = true;
   onState_ = std::move(onState);
+  lastStateHandler_ = onState_;
 }
 
 void ScriptedTCPConnection::send(Data bytes) {
@@ -51,6 +52,7 @@ void ScriptedTCPConnection::receive(std::size_t minimum, std::size_t maximum, Re
   if (cancelled_) return;
   receiveMaximum_ = maximum;
   receiveHandler_ = std::move(done);
+  lastReceiveHandler_ = receiveHandler_;
 }
 
 void ScriptedTCPConnection::cancel() {
@@ -81,6 +83,14 @@ void ScriptedTCPConnection::deliver(Data bytes, bool isComplete, std::optional<s
     throw std::logic_error("ScriptedTCPConnection: more bytes than asked for");
   auto handler = std::exchange(receiveHandler_, nullptr);
   handler(std::move(bytes), isComplete, error);
+}
+
+void ScriptedTCPConnection::reportLate(const TCPConnectionState& state) {
+  if (auto handler = lastStateHandler_) handler(state);
+}
+
+void ScriptedTCPConnection::deliverLate(Data bytes, bool isComplete, std::optional<std::string> error) {
+  if (auto handler = lastReceiveHandler_) handler(std::move(bytes), isComplete, error);
 }
 
 std::vector<Data> ScriptedTCPConnection::takeSent() {

@@ -82,6 +82,11 @@ class ScriptedTCPConnection final : public TCPConnection {
   /// Completes the waiting receive; throws std::logic_error when none waits
   /// (a test that delivers what nobody asked for is wrong).
   void deliver(Data bytes, bool isComplete = false, std::optional<std::string> error = std::nullopt);
+  /// What a real connection may still hand over after `cancel()` when it was
+  /// already on its way: the last handlers are called even when cancelled,
+  /// so an owner's guard against stale callbacks can be tested.
+  void reportLate(const TCPConnectionState& state);
+  void deliverLate(Data bytes, bool isComplete = false, std::optional<std::string> error = std::nullopt);
 
   const ServiceEndpoint& endpoint() const { return endpoint_; }
   const TCPConnectionOptions& options() const { return options_; }
@@ -100,6 +105,8 @@ class ScriptedTCPConnection final : public TCPConnection {
   Scheduler* scheduler_;
   StateHandler onState_;
   ReceiveHandler receiveHandler_;
+  StateHandler lastStateHandler_;
+  ReceiveHandler lastReceiveHandler_;
   std::size_t receiveMaximum_ = 0;
   std::vector<Data> sent_;
   bool started_ = false;
