@@ -1,7 +1,8 @@
 // Runs the Bluetooth central and the trainer hub over BlueZ with
 // "-rivok-blelog", printing the "[ble] " lines as they come and, each second,
 // the devices found and the hub's figures. For trying the backend against a
-// real adapter; the saved devices are the application's own.
+// real adapter; the saved devices are the application's own. The network
+// trainer is the Direct Connect manager over TCP.
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -13,47 +14,22 @@
 #include <vector>
 
 #include "RivokCore/Settings/LaunchFlags.hpp"
+#include "RivokNet/Core/AsioTCPConnection.hpp"
 #include "RivokPlatform/Storage/DefaultsStore.hpp"
 #include "RivokPlatform/Time/Clock.hpp"
+#include "RivokPlatform/Time/SerialExecutor.hpp"
 #include "RivokTrainers/BlueZ/QtBluetoothPlatform.hpp"
 #include "RivokTrainers/Hub/NetworkTrainerSource.hpp"
 #include "RivokTrainers/Hub/ShifterSource.hpp"
 #include "RivokTrainers/Hub/TrainerHub.hpp"
+#include "RivokTrainers/Network/DirectConnectManager.hpp"
 #include "RivokTrainers/Qt/QtScheduler.hpp"
 #include "RivokTrainers/TrainerControl.hpp"
 
 namespace rivok {
 namespace {
 
-// The probe looks at Bluetooth only: the network trainer and the shifters
-// stay absent.
-class NoLink final : public TrainerLink {
- public:
-  using TrainerLink::TrainerLink;
-  void write(const Data&, const BluetoothUUID&, bool, WriteTag) override {}
-  void report(const TrainerEvent&) override {}
-  void note(const std::function<std::string()>&) override {}
-};
-
-class NoNetworkTrainer final : public NetworkTrainerSource {
- public:
-  NoNetworkTrainer(const Clock& clock, Scheduler& scheduler) : link_(clock, scheduler), control_(link_) {}
-  TrainerControl& trainerControl() const override { return control_; }
-  LinkState trainerLink() const override { return LinkState::idle; }
-  std::optional<std::string> trainerName() const override { return std::nullopt; }
-  void restart() override {}
-  void startBrowsing() override {}
-  void connect(const Device&) override {}
-  void dropConnection(bool) override {}
-  void setTrainerName(std::optional<std::string>) override {}
-  std::vector<Device> devices() const override { return {}; }
-  bool localNetworkDenied() const override { return false; }
-
- private:
-  NoLink link_;
-  mutable TrainerControl control_;
-};
-
+// The shifters stay absent.
 class NoShifters final : public ShifterSource {
  public:
   void activate() override {}
@@ -97,9 +73,14 @@ int main(int argc, char** argv) {
   // are in this computer's zone.
   TrainerEnvironment environment{clock, scheduler, defaults, flags, {}, ""};
 
-  TrainerHub hub(environment, blueZCentralFactory(scheduler),
-                 std::make_unique<NoNetworkTrainer>(clock, scheduler), std::make_unique<NoShifters>(),
-                 SeededRNG(1));
+  // Network trainers' sockets run on their own queue, which outlives the hub.
+  SerialExecutor network("rivok.net");
+  network.start();
+  // No DNS-SD browser yet: a saved network trainer is not looked for.
+  auto networkTrainers = std::make_unique<DirectConnectManager>(environment, ServiceBrowserFactory(),
+                                                                AsioTCPConnection::factory(network, ServiceResolve()));
+  TrainerHub hub(environment, blueZCentralFactory(scheduler), std::move(networkTrainers),
+                 std::make_unique<NoShifters>(), SeededRNG(1));
   // The Bluetooth log, line by line as it grows (connections, readiness).
   QObject::connect(&hub.ble(), &BLEManager::logChanged, [&hub] {
     if (!hub.ble().log().empty()) std::printf("log %s\n", hub.ble().log().back().c_str());
