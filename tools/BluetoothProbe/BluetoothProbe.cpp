@@ -19,12 +19,10 @@
 #include "RivokPlatform/Time/Clock.hpp"
 #include "RivokPlatform/Time/SerialExecutor.hpp"
 #include "RivokTrainers/BlueZ/QtBluetoothPlatform.hpp"
-#include "RivokTrainers/Hub/NetworkTrainerSource.hpp"
 #include "RivokTrainers/Hub/ShifterSource.hpp"
 #include "RivokTrainers/Hub/TrainerHub.hpp"
 #include "RivokTrainers/Network/DirectConnectManager.hpp"
 #include "RivokTrainers/Qt/QtScheduler.hpp"
-#include "RivokTrainers/TrainerControl.hpp"
 
 namespace rivok {
 namespace {
@@ -77,8 +75,8 @@ int main(int argc, char** argv) {
   SerialExecutor network("rivok.net");
   network.start();
   // No DNS-SD browser yet: a saved network trainer is not looked for.
-  auto networkTrainers = std::make_unique<DirectConnectManager>(environment, ServiceBrowserFactory(),
-                                                                AsioTCPConnection::factory(network, ServiceResolve()));
+  auto networkTrainers = std::make_unique<DirectConnectManager>(
+      environment, ServiceBrowserFactory(), AsioTCPConnection::factory(network, ServiceResolve()));
   TrainerHub hub(environment, blueZCentralFactory(scheduler), std::move(networkTrainers),
                  std::make_unique<NoShifters>(), SeededRNG(1));
   // The Bluetooth log, line by line as it grows (connections, readiness).
