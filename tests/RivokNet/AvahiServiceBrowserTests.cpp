@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "RivokNet/Discovery/AvahiServiceBrowser.hpp"
+#include "RivokPlatform/Time/SerialExecutor.hpp"
+
+namespace rivok {
+namespace {
+
+// What one browser reported, filled on the executor's thread.
+class AvahiBrowseLog {
+ public:
+  ServiceBrowser::ResultsHandler resultsHandler() {
+    return [this](const std::vector<ServiceBrowseResult>& results) {
+      std::lock_guard lock(mutex_);
+      sets_.push_back(results);
+      changed_.notify_all();
+    };
+  }
+  ServiceBrowser::StateHandler stateHandler() {
+    return [this](const ServiceBrowserState& state) {
+      std::lock_guard lock(mutex_);
+      states_.push_back(state);
+      changed_.notify_all();
+    };
+  }
+
+  /// Waits up to `seconds` for `done` to hold over the sets and states.
+  bool waitFor(double seconds, const std::function<bool(const std::vector<std::vector<ServiceBrowseResult>>&,
+                                                        const std::vector<ServiceBrowserState>&)>& done) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::duration<double>(seconds),
+                             [&] { return done(sets_, states_); });
+  }
+
+  std::vector<std::vector<ServiceBrowseResult>> sets() const {
+    std::lock_guard lock(mutex_);
+    return sets_;
+  }
+  std::vector<ServiceBrowserState> states() const {
+    std::lock_guard lock(mutex_);
+    return states_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::vector<ServiceBrowseResult>> sets_;
+  std::vector<ServiceBrowserState> states_;
+};
+
+// Points the client library at a system bus that does not exist, so the
+// test does not depend on what the machine runs.
+class ScopedMissingSystemBus {
+ public:
+  ScopedMissingSystemBus() {
+    if (const char* old = std::getenv("DBUS_SYSTEM_BUS_ADDRESS")) saved_ = old;
+    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/rivok-test/system_bus_socket", 1);
+  }
+  ~ScopedMissingSystemBus() {
+    if (saved_)
+      ::setenv("DBUS_SYSTEM_BUS_ADDRESS", saved_->c_str(), 1);
+    else
+      ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+TEST(AvahiServiceBrowserTest, WithoutADaemonWaitsAndFindsNothing) {
+  ScopedMissingSystemBus noBus;
+  SerialExecutor executor("avahi-test");
+  executor.start();
+  AvahiBrowseLog log;
+  auto browser = makeAvahiServiceBrowser("_openbikecontrol._tcp", executor);
+  browser->start(log.resultsHandler(), log.stateHandler());
+
+  ASSERT_TRUE(log.waitFor(5, [](const auto&, const auto& states) { return !states.empty(); }));
+  const auto first = log.states().front();
+  EXPECT_EQ(first.kind, ServiceBrowserState::Kind::waiting);
+  EXPECT_EQ(first.errorCode, -26);  // Avahi's "daemon not running"
+  EXPECT_FALSE(first.errorText.empty());
+
+  browser->cancel();
+  browser->cancel();
+  executor.sync([] {});  // whatever was posted before the cancel has run (and been dropped)
+  EXPECT_TRUE(log.sets().empty());
+
+  // A browser dropped without a cancel, and one never started, end cleanly too.
+  auto dropped = makeAvahiServiceBrowser("_wahoo-fitness-tnp._tcp", executor);
+  dropped->start(log.resultsHandler(), log.stateHandler());
+  dropped.reset();
+  makeAvahiServiceBrowser("_wahoo-fitness-tnp._tcp", executor).reset();
+  executor.sync([] {});
+  EXPECT_TRUE(log.sets().empty());
+}
+
+const ServiceBrowseResult* findInstance(const std::vector<ServiceBrowseResult>& set,
+                                        const std::string& name) {
+  for (const auto& result : set) {
+    if (result.endpoint.asService() != nullptr && result.endpoint.asService()->name == name) return &result;
+  }
+  return nullptr;
+}
+
+// Runs only inside the private namespaces that tests/Interop/avahi_namespace.sh
+// sets up (a daemon of its own with two published services).
+TEST(AvahiServiceBrowserLiveTest, ListsPublishedServicesWithTheirTxtRecords) {
+  if (std::getenv("RIVOK_AVAHI_LIVE") == nullptr) GTEST_SKIP() << "needs the Avahi namespace script";
+  SerialExecutor executor("avahi-live");
+  executor.start();
+  AvahiBrowseLog trainers, shifters;
+  auto trainerBrowser = makeAvahiServiceBrowser("_wahoo-fitness-tnp._tcp", executor);
+  auto shifterBrowser = avahiServiceBrowserFactory()("_openbikecontrol._tcp", executor);
+  trainerBrowser->start(trainers.resultsHandler(), trainers.stateHandler());
+  shifterBrowser->start(shifters.resultsHandler(), shifters.stateHandler());
+
+  const auto lists = [](const std::string& name) {
+    return [name](const auto& sets, const auto&) { return !sets.empty() && findInstance(sets.back(), name); };
+  };
+  ASSERT_TRUE(trainers.waitFor(10, lists("KICKR Test 1A2B")));
+  ASSERT_TRUE(shifters.waitFor(10, lists("obc-7F")));
+
+  const auto trainerSet = trainers.sets().back();
+  const auto* trainer = findInstance(trainerSet, "KICKR Test 1A2B");
+  EXPECT_EQ(trainer->endpoint.asService()->type, "_wahoo-fitness-tnp._tcp");
+  EXPECT_EQ(trainer->endpoint.asService()->domain, "local");
+  EXPECT_FALSE(trainer->endpoint.asService()->interfaceName.empty());
+  EXPECT_EQ(trainer->txt.value("ble-service-uuids"), "0x1826,180d");
+  EXPECT_EQ(trainer->port, 36866);
+  EXPECT_FALSE(trainer->address.empty());
+  for (const auto& result : trainerSet) EXPECT_EQ(result.endpoint.asService()->name, "KICKR Test 1A2B");
+
+  const auto shifterSet = shifters.sets().back();
+  const auto* shifter = findInstance(shifterSet, "obc-7F");
+  // Entries keep their announced order.
+  EXPECT_EQ(shifter->txt,
+            (TxtRecord{{{"name", "Left Click \xE2\x80\x93 bar"}, {"version", "1"}, {"bare", std::nullopt}}}));
+  EXPECT_EQ(shifter->port, 36867);
+
+  const auto states = trainers.states();
+  ASSERT_FALSE(states.empty());
+  EXPECT_EQ(states.back().kind, ServiceBrowserState::Kind::ready);
+
+  trainerBrowser->cancel();
+  shifterBrowser->cancel();
+}
+
+}  // namespace
+}  // namespace rivok
