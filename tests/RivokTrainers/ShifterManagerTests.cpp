@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "RivokNet/Core/TCPConnection.hpp"
+#include "RivokNet/Discovery/ServiceBrowser.hpp"
 #include "RivokTrainers/BluetoothBench.hpp"
 #include "Support/HexData.hpp"
 
@@ -90,7 +92,17 @@ class ShifterManagerTest : public ::testing::Test {
   }
 
   BluetoothBench bench;
-  ShifterManager manager{bench.environment(), bench.radio.factory()};
+  ScriptedServiceBrowser* browser = nullptr;  // the one the manager made, once made
+  int browsersMade = 0;
+  ScriptedTCPConnector connector;
+  ShifterManager manager{bench.environment(), bench.radio.factory(),
+                         [this](const std::string& type, Scheduler&) -> std::unique_ptr<ServiceBrowser> {
+                           ++browsersMade;
+                           auto made = std::make_unique<ScriptedServiceBrowser>(type);
+                           browser = made.get();
+                           return made;
+                         },
+                         connector.factory()};
   std::vector<int> shifts;
   std::vector<std::string> notes;
 };
@@ -233,6 +245,9 @@ TEST_F(ShifterManagerTest, ASavedShifterComesBackAtLaunchUnderThePeripheralsName
   EXPECT_EQ(bench.radio.centralsMade(), 1u);
   EXPECT_EQ(linkOf(1), Link::ready);
   EXPECT_EQ(manager.connected().count("net:Somewhere"), 0u) << "network ids wait for their service";
+  ASSERT_NE(browser, nullptr) << "a saved network shifter starts the browser";
+  EXPECT_EQ(browsersMade, 1);
+  EXPECT_EQ(browser->serviceType(), "_openbikecontrol._tcp");
   EXPECT_TRUE(manager.kinds().empty());
   EXPECT_THAT(bench.central().callsStartingWith("retrieve"), ElementsAre("retrieve " + id));
 
@@ -312,6 +327,182 @@ TEST_F(ShifterManagerTest, ForgetUnlinksAndRewritesTheSavedList) {
   // A stored value that is not a list of texts reads as none.
   bench.defaults.setText(ShifterManager::savedKey, "broken");
   EXPECT_FALSE(manager.hasSaved());
+}
+
+// A browse result for an OpenBikeControl service.
+ServiceBrowseResult obcService(const std::string& instance, std::optional<std::string> txtName,
+                               const std::string& interfaceName = "eth0") {
+  ServiceBrowseResult result;
+  result.endpoint = ServiceEndpoint::service(instance, "_openbikecontrol._tcp", "local", interfaceName);
+  if (txtName) result.txt.entries.emplace_back("name", std::move(txtName));
+  result.address = "192.0.2.10";
+  result.port = 36867;
+  return result;
+}
+
+class NetworkShifterTest : public ShifterManagerTest {
+ protected:
+  // Starts browsing (as a scan does) and reports the services.
+  void announce(std::vector<ServiceBrowseResult> results) {
+    if (browser == nullptr) {
+      manager.startScan();
+      bench.settle();
+    }
+    browser->report(std::move(results));
+  }
+  ScriptedTCPConnection& latest() { return connector.latest(); }
+  std::optional<Link> linkOf(const std::string& id) const {
+    const auto links = manager.connected();
+    const auto it = links.find(id);
+    if (it == links.end()) return std::nullopt;
+    return it->second;
+  }
+  // Links a listed network shifter and makes its connection ready.
+  void linkReady(const std::string& id) {
+    for (const auto& d : manager.devices()) {
+      if (d.id == id) manager.connect(d);
+    }
+    latest().reportReady();
+  }
+};
+
+TEST_F(NetworkShifterTest, ListsServicesUnderTheirTxtNameAndLinksSavedOnesAtOnce) {
+  bench.defaults.setTextList(ShifterManager::savedKey, {"net:obc-2"});
+  announce({obcService("obc-1", ""), obcService("obc-2", "Right Bar"), obcService("obc-3", "Left Bar")});
+
+  const std::vector<ShifterManager::Device> expected{
+      {"net:obc-1", "obc-1", ShifterKind::openBikeControl, true},
+      {"net:obc-2", "Right Bar", ShifterKind::openBikeControl, true},
+      {"net:obc-3", "Left Bar", ShifterKind::openBikeControl, true},
+  };
+  EXPECT_EQ(manager.devices(), expected);
+  // Only the saved one is linked, without `connect`.
+  EXPECT_EQ(manager.connected(), (std::map<std::string, Link>{{"net:obc-2", Link::connecting}}));
+  EXPECT_EQ(manager.names().at("net:obc-2"), "Right Bar");
+  EXPECT_EQ(manager.kinds().at("net:obc-2"), ShifterKind::openBikeControl);
+  ASSERT_EQ(connector.made().size(), 1u);
+  EXPECT_EQ(latest().endpoint(), obcService("obc-2", "").endpoint);
+
+  latest().reportReady();
+  EXPECT_EQ(linkOf("net:obc-2"), Link::ready);
+  EXPECT_THAT(notes, ElementsAre("Shifter Right Bar connected over the network"));
+  EXPECT_TRUE(latest().isReceiving());
+  EXPECT_EQ(latest().receiveMaximum(), ShifterManager::readMaximum);
+
+  // Seen again elsewhere: the endpoint is replaced, the device and the link stay.
+  announce({obcService("obc-2", "Renamed", "wlan0")});
+  EXPECT_EQ(manager.devices(), expected);
+  EXPECT_EQ(connector.made().size(), 1u);
+  latest().reportFailed("Connection reset by peer");
+  bench.advance(ShifterManager::redialDelay);
+  ASSERT_EQ(connector.made().size(), 2u);
+  EXPECT_EQ(latest().endpoint(), obcService("obc-2", "", "wlan0").endpoint);
+
+  // Stopping the scan leaves the browser running; a second scan makes none.
+  manager.stopScan();
+  manager.startScan();
+  EXPECT_EQ(browsersMade, 1);
+  EXPECT_FALSE(browser->isCancelled());
+}
+
+TEST_F(NetworkShifterTest, CutsEachChunkIntoReports) {
+  announce({obcService("obc", "Bar")});
+  linkReady("net:obc");
+  struct Step {
+    std::string chunk;
+    std::vector<int> shifts;  // what this chunk passed on
+    Held held;
+  };
+  const std::vector<Step> script{
+      {"01 01 01 02 01", {}, {"obcUp", "obcDown"}},  // one report, two pairs: up and down at once
+      {"01 01 00 02 00", {}, {}},
+      {"01 01 01 02 AA BB", {+1}, {"obcUp"}},  // a pair, then a skipped 3-byte message
+      {"01 01 00 05", {}, {}},                 // 05 ends the chunk
+      {"02 AA BB 01 02 01", {-1}, {"obcDown"}},
+      {"01 02 00 01 00 01", {}, {}},  // the odd tail starts an empty report
+      {"01 01 01", {+1}, {"obcUp"}},
+      {"01 01 01", {}, {"obcUp"}},  // held: no repeat
+      {"03 01 00", {}, {"obcUp"}},  // another type: dropped whole
+  };
+  for (const auto& step : script) {
+    shifts.clear();
+    latest().deliver(hexData(step.chunk));
+    EXPECT_EQ(shifts, step.shifts) << step.chunk;
+    EXPECT_EQ(manager.heldButtons("net:obc"), step.held) << step.chunk;
+    EXPECT_TRUE(latest().isReceiving()) << step.chunk;
+  }
+  // Never written to.
+  EXPECT_TRUE(latest().sent().empty());
+}
+
+TEST_F(NetworkShifterTest, ASavedShifterIsRedialledEveryThreeSecondsAndAnUnsavedOneDropped) {
+  announce({obcService("left", "Left"), obcService("right", "Right")});
+  linkReady("net:left");
+  linkReady("net:right");
+  ScriptedTCPConnection& left = *connector.made()[0];
+  ScriptedTCPConnection& right = *connector.made()[1];
+
+  // The stream ends: cancelled, back to connecting, a new connection 3 s later.
+  left.deliver(hexData("01"), /*isComplete=*/true);
+  EXPECT_TRUE(left.isCancelled());
+  bench.settle();
+  EXPECT_EQ(linkOf("net:left"), Link::connecting);
+  bench.advance(2.9);
+  EXPECT_EQ(connector.made().size(), 2u);
+  bench.advance(0.1);
+  ASSERT_EQ(connector.made().size(), 3u);
+  latest().reportFailed("Connection refused");
+  bench.advance(3);
+  ASSERT_EQ(connector.made().size(), 4u) << "retries never stop";
+  latest().reportReady();
+  EXPECT_EQ(linkOf("net:left"), Link::ready);
+
+  // A read error cancels too; no longer saved, the link goes and nobody redials.
+  bench.defaults.setTextList(ShifterManager::savedKey, {"net:left"});
+  right.deliver({}, false, std::string("Connection reset by peer"));
+  bench.advance(10);
+  EXPECT_EQ(linkOf("net:right"), std::nullopt);
+  EXPECT_EQ(connector.made().size(), 4u);
+}
+
+TEST_F(NetworkShifterTest, OnlyTheCurrentConnectionActs) {
+  announce({obcService("obc", "Bar")});
+  linkReady("net:obc");
+  ScriptedTCPConnection& first = *connector.made()[0];
+
+  // Failed with its receive still waiting; then replaced by the redial.
+  first.reportFailed("Network is down");
+  bench.advance(3);
+  ASSERT_EQ(connector.made().size(), 2u);
+  first.deliver(hexData("01 01 01"));
+  first.reportReady();
+  EXPECT_TRUE(shifts.empty());
+  EXPECT_EQ(linkOf("net:obc"), Link::connecting);
+
+  // Forgetting removes the connection before cancelling it: no redial.
+  latest().reportReady();
+  manager.forget("net:obc");
+  EXPECT_TRUE(latest().isCancelled());
+  bench.advance(10);
+  EXPECT_EQ(connector.made().size(), 2u);
+  EXPECT_EQ(linkOf("net:obc"), std::nullopt);
+
+  // Linked again before the endpoint is known: it waits, and the browser
+  // never opens a link it already has.
+  manager.connect({"net:elsewhere", "Elsewhere", ShifterKind::openBikeControl, true});
+  announce({obcService("elsewhere", "")});
+  EXPECT_EQ(linkOf("net:elsewhere"), Link::connecting);
+  EXPECT_EQ(connector.made().size(), 2u);
+}
+
+TEST_F(NetworkShifterTest, RadioChangesLeaveNetworkLinksAlone) {
+  announce({obcService("obc", "Bar")});
+  linkReady("net:obc");
+  bench.radio.setState(State::poweredOff);
+  bench.settle();
+  EXPECT_EQ(linkOf("net:obc"), Link::ready);
+  bench.advance(60);
+  EXPECT_EQ(linkOf("net:obc"), Link::ready) << "network links have no silence watch";
 }
 
 }  // namespace

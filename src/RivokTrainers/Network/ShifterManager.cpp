@@ -51,15 +51,23 @@ class ShifterManager::Radio final : public BluetoothCentral::Listener {
 };
 
 ShifterManager::ShifterManager(TrainerEnvironment environment, BluetoothCentralFactory makeCentral,
+                               ServiceBrowserFactory makeBrowser, TCPConnectionFactory makeConnection,
                                QObject* parent)
     : ShifterSource(parent),
       environment_(std::move(environment)),
       makeCentral_(std::move(makeCentral)),
-      radio_(std::make_unique<Radio>(*this)) {}
+      radio_(std::make_unique<Radio>(*this)),
+      makeBrowser_(std::move(makeBrowser)),
+      makeConnection_(std::move(makeConnection)) {}
 
-// The central goes first: it reports to the radio listener.
+// What reports to the manager goes first: the central, the browser and the
+// connections (whose late states find the manager gone).
 ShifterManager::~ShifterManager() {
+  alive_.reset();
   central_.reset();
+  browser_.reset();
+  for (auto& [id, socket] : sockets_) socket.connection->cancel();
+  sockets_.clear();
 }
 
 // MARK: saved shifters
@@ -141,11 +149,14 @@ void ShifterManager::note(const std::string& text) {
 
 void ShifterManager::activate() {
   if (!central_ && makeCentral_) central_ = makeCentral_(*radio_);
+  const auto ids = saved();
+  if (std::any_of(ids.begin(), ids.end(), isNetworkId)) browse();
 }
 
 void ShifterManager::startScan() {
   activate();
   wantsScan_ = true;
+  browse();
   if (!poweredOn()) return;  // the scan starts when the radio reports on
   central_->scanForPeripherals();
   setScanning(true);
@@ -187,12 +198,19 @@ void ShifterManager::forget(const std::string& id) {
   if (const auto uuid = Uuid::parse(id); uuid && peripherals_.count(*uuid) != 0 && central_) {
     central_->cancelConnection(*uuid);
   }
+  // Out of `sockets_` first, so the cancelled state starts no redial.
+  dropSocket(id, true);
 }
 
 void ShifterManager::open(const std::string& id) {
   setLink(id, Link::connecting);
   readers_[id] = ShiftReader{};
-  if (isNetworkId(id)) return;  // no network transport here: the link waits
+  if (isNetworkId(id)) {
+    // An endpoint not yet announced leaves the link waiting; the browser
+    // opens only saved ids without a link, so it stays so.
+    if (endpoints_.count(id) != 0) dial(id);
+    return;
+  }
   const auto uuid = Uuid::parse(id);
   if (!central_ || !uuid) return;
   if (peripherals_.count(*uuid) == 0) {
@@ -344,6 +362,127 @@ void ShifterManager::valueUpdated(const BluetoothPeripheral& peripheral,
     return;  // answers are never read and do not count as heard
   }
   heard(id, count);
+}
+
+// MARK: network transport
+
+void ShifterManager::browse() {
+  if (browser_ || !makeBrowser_) return;
+  browser_ = makeBrowser_(std::string(OpenBikeControl::serviceType), environment_.scheduler);
+  if (!browser_) return;
+  std::weak_ptr<int> alive = alive_;
+  // No state handler: a browser that finds nothing says nothing.
+  browser_->start(
+      [this, alive](const std::vector<ServiceBrowseResult>& results) {
+        if (!alive.expired()) browsed(results);
+      },
+      [](const ServiceBrowserState&) {});
+}
+
+void ShifterManager::browsed(const std::vector<ServiceBrowseResult>& results) {
+  for (const ServiceBrowseResult& result : results) {
+    const auto* service = result.endpoint.asService();
+    if (service == nullptr) continue;
+    const std::string id = networkPrefix + service->name;
+    std::string name = service->name;
+    if (auto told = result.txt.value("name"); told && !told->empty()) name = std::move(*told);
+    endpoints_.insert_or_assign(id, result.endpoint);
+    addDevice(Device{id, name, ShifterKind::openBikeControl, true});
+    if (isSaved(id) && connected_.count(id) == 0) {
+      setName(id, name);
+      setKind(id, ShifterKind::openBikeControl);
+      open(id);
+    }
+  }
+}
+
+void ShifterManager::dial(const std::string& id) {
+  const auto endpoint = endpoints_.find(id);
+  if (endpoint == endpoints_.end() || !makeConnection_) return;
+  auto connection = makeConnection_(endpoint->second, TCPConnectionOptions{false}, environment_.scheduler);
+  if (!connection) return;
+  dropSocket(id, false);  // replaced: whatever it still reports is ignored
+  const std::uint64_t serial = ++socketsMade_;
+  TCPConnection& made = *connection;
+  sockets_[id] = Socket{std::move(connection), serial};
+  std::weak_ptr<int> alive = alive_;
+  made.start([this, alive, id, serial](const TCPConnectionState& state) {
+    if (!alive.expired()) socketState(id, serial, state);
+  });
+}
+
+void ShifterManager::redial(const std::string& id) {
+  setLink(id, Link::connecting);
+  environment_.scheduler.after(
+      redialDelay,
+      [this, id] {
+        if (isSaved(id) && sockets_.count(id) == 0 && endpoints_.count(id) != 0) dial(id);
+      },
+      alive_);
+}
+
+bool ShifterManager::owns(const std::string& id, std::uint64_t serial) const {
+  const auto it = sockets_.find(id);
+  return it != sockets_.end() && it->second.serial == serial;
+}
+
+void ShifterManager::socketState(const std::string& id, std::uint64_t serial,
+                                 const TCPConnectionState& state) {
+  if (!owns(id, serial)) return;
+  if (state.kind == TCPConnectionState::Kind::ready) {
+    setLink(id, Link::ready);
+    const auto name = names_.find(id);
+    note("Shifter " + (name == names_.end() ? std::string() : name->second) + " connected over the network");
+    awaitReports(id, serial);
+    return;
+  }
+  // Failed, whatever the error, or cancelled.
+  dropSocket(id, false);
+  if (isSaved(id)) {
+    redial(id);
+  } else {
+    removeLink(id);
+  }
+}
+
+void ShifterManager::awaitReports(const std::string& id, std::uint64_t serial) {
+  std::weak_ptr<int> alive = alive_;
+  sockets_.at(id).connection->receive(
+      1, readMaximum,
+      [this, alive, id, serial](Data bytes, bool isComplete, const std::optional<std::string>& error) {
+        if (!alive.expired()) received(id, serial, bytes, isComplete, error.has_value());
+      });
+}
+
+void ShifterManager::received(const std::string& id, std::uint64_t serial, const Data& bytes, bool isComplete,
+                              bool failed) {
+  if (!owns(id, serial)) return;
+  if (!bytes.empty()) readReports(bytes, id);
+  // A shift may have led the owner to forget the shifter meanwhile.
+  if (!owns(id, serial)) return;
+  if (isComplete || failed) {
+    // Its cancelled state takes the failed-or-cancelled path.
+    sockets_.at(id).connection->cancel();
+    return;
+  }
+  awaitReports(id, serial);
+}
+
+void ShifterManager::readReports(ByteView chunk, const std::string& id) {
+  for (ByteView report : OpenBikeControl::cutReports(chunk)) {
+    const auto reader = readers_.find(id);
+    heard(id, reader == readers_.end() ? 0 : reader->second.readOpenBikeControl(report));
+  }
+}
+
+void ShifterManager::dropSocket(const std::string& id, bool cancel) {
+  const auto it = sockets_.find(id);
+  if (it == sockets_.end()) return;
+  std::shared_ptr<TCPConnection> connection = std::move(it->second.connection);
+  sockets_.erase(it);
+  if (cancel) connection->cancel();
+  // Freed on the next turn: this may run inside one of its own callbacks.
+  environment_.scheduler.after(0, [connection] {});
 }
 
 }  // namespace rivok

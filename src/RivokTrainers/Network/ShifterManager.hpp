@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "RivokNet/Core/ServiceEndpoint.hpp"
+#include "RivokNet/Core/TCPConnection.hpp"
+#include "RivokNet/Discovery/ServiceBrowser.hpp"
 #include "RivokPlatform/Encoding/Uuid.hpp"
 #include "RivokPlatform/Time/Scheduler.hpp"
 #include "RivokTrainers/Bluetooth/BluetoothCentral.hpp"
@@ -32,10 +35,13 @@ struct ShifterDevice {
 };
 
 /// Finds, links, keeps and reads handlebar shifters over Bluetooth, through
-/// a central of its own. Linking a third shifter forgets the oldest linked
-/// one. The saved shifters (ids, oldest first) live in the defaults under
-/// "rivok.shifters", read afresh at every use; a saved shifter is linked
-/// again by itself whenever the radio is on.
+/// a central of its own, and OpenBikeControl shifters on the local network,
+/// found by DNS-SD and read over TCP. Linking a third shifter forgets the
+/// oldest linked one. The saved shifters (ids, oldest first) live in the
+/// defaults under "rivok.shifters", read afresh at every use; a saved
+/// shifter is linked again by itself whenever the radio is on or, on the
+/// network, when the browser sees it; a lost network link is dialled again
+/// every 3 s for as long as it stays saved.
 ///
 /// Everything runs on the environment's scheduler thread; observed fields
 /// signal only on real changes.
@@ -53,9 +59,14 @@ class ShifterManager final : public ShifterSource {
   static constexpr double silenceWindow = 15;
   /// Prefix of the ids of shifters reached over the network.
   static constexpr const char* networkPrefix = "net:";
+  /// Seconds before a lost network shifter is dialled again.
+  static constexpr double redialDelay = 3;
+  /// The most bytes one read of a network shifter's stream takes.
+  static constexpr std::size_t readMaximum = 4096;
 
-  /// Touches no radio until `activate` or `startScan`.
+  /// Touches no radio and no network until `activate` or `startScan`.
   ShifterManager(TrainerEnvironment environment, BluetoothCentralFactory makeCentral,
+                 ServiceBrowserFactory makeBrowser, TCPConnectionFactory makeConnection,
                  QObject* parent = nullptr);
   ~ShifterManager() override;
 
@@ -80,6 +91,8 @@ class ShifterManager final : public ShifterSource {
 
   /// The central, once made.
   BluetoothCentral* central() const { return central_.get(); }
+  /// Whether the network browser runs (it runs until the manager ends).
+  bool isBrowsing() const { return browser_ != nullptr; }
   /// The buttons held on a linked shifter, as its reader knows them.
   std::optional<std::set<std::string, std::less<>>> heldButtons(const std::string& id) const;
 
@@ -110,6 +123,24 @@ class ShifterManager final : public ShifterSource {
   void setScanning(bool on);
   void addDevice(Device device);
   void note(const std::string& text);
+
+  // Network transport.
+  struct Socket {
+    std::unique_ptr<TCPConnection> connection;
+    std::uint64_t serial = 0;  // tells this connection's callbacks from an older one's
+  };
+  void browse();
+  void browsed(const std::vector<ServiceBrowseResult>& results);
+  void dial(const std::string& id);
+  void redial(const std::string& id);
+  bool owns(const std::string& id, std::uint64_t serial) const;
+  void socketState(const std::string& id, std::uint64_t serial, const TCPConnectionState& state);
+  void awaitReports(const std::string& id, std::uint64_t serial);
+  void received(const std::string& id, std::uint64_t serial, const Data& bytes, bool isComplete, bool failed);
+  void readReports(ByteView chunk, const std::string& id);
+  /// Takes the connection out of `sockets_` (cancelling it when asked); it is
+  /// freed on the next turn.
+  void dropSocket(const std::string& id, bool cancel);
 
   // Central events.
   void centralStateChanged(BluetoothCentral::State state);
@@ -144,6 +175,15 @@ class ShifterManager final : public ShifterSource {
   std::map<Uuid, std::map<BluetoothUUID, std::vector<BluetoothCharacteristic>>> characteristics_;
   std::map<std::string, ShiftReader> readers_;
   std::set<std::string> heardFrom_;
+
+  ServiceBrowserFactory makeBrowser_;
+  TCPConnectionFactory makeConnection_;
+  std::unique_ptr<ServiceBrowser> browser_;
+  /// The latest endpoint announced for each network shifter; never removed.
+  std::map<std::string, ServiceEndpoint> endpoints_;
+  /// The connection in use for each linked network shifter.
+  std::map<std::string, Socket> sockets_;
+  std::uint64_t socketsMade_ = 0;
 
   /// The silence watches hold this weakly: none runs after the manager ends.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
