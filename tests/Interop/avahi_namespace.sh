@@ -30,10 +30,17 @@ ip addr add 10.77.0.1/24 dev rivok0 && ip addr add 10.77.0.2/24 dev rivok1
 ip link set rivok0 up && ip link set rivok1 up || skip "links do not come up"
 
 dbus-daemon --system --fork --nopidfile || skip "the system bus did not start"
-avahi-daemon --no-drop-root --no-chroot --no-rlimits -D >/dev/null 2>&1 || skip "avahi-daemon did not start"
+daemon_up() { avahi-daemon --check 2>/dev/null && [ -S /run/dbus/system_bus_socket ]; }
+
+# First a bus without the daemon: the browser must wait, and find the daemon
+# the test then starts.
+start_daemon="avahi-daemon --no-drop-root --no-chroot --no-rlimits -D >/dev/null 2>&1"
+RIVOK_AVAHI_LIVE=1 RIVOK_AVAHI_DAEMON="$start_daemon" "$tests_binary" \
+  --gtest_filter='AvahiServiceBrowserLiveTest.WaitsForADaemon*' 2>&1 || exit 1
+daemon_up || eval "$start_daemon"
 up=0
 for _ in $(seq 50); do
-  if avahi-daemon --check 2>/dev/null && [ -S /run/dbus/system_bus_socket ]; then up=1; break; fi
+  if daemon_up; then up=1; break; fi
   sleep 0.1
 done
 [ "$up" = 1 ] || skip "the daemons were not up within 5 s"
@@ -41,4 +48,4 @@ done
 avahi-publish -s "KICKR Test 1A2B" _wahoo-fitness-tnp._tcp 36866 "ble-service-uuids=0x1826,180d" >/dev/null 2>&1 &
 avahi-publish -s "obc-7F" _openbikecontrol._tcp 36867 "name=Left Click – bar" "version=1" "bare" >/dev/null 2>&1 &
 
-RIVOK_AVAHI_LIVE=1 "$tests_binary" --gtest_filter='AvahiServiceBrowserLiveTest.*' 2>&1
+RIVOK_AVAHI_LIVE=1 "$tests_binary" --gtest_filter='AvahiServiceBrowserLiveTest.ListsPublished*' 2>&1

@@ -106,16 +106,40 @@ TEST(AvahiServiceBrowserTest, WithoutADaemonWaitsAndFindsNothing) {
   EXPECT_TRUE(log.sets().empty());
 }
 
-const ServiceBrowseResult* findInstance(const std::vector<ServiceBrowseResult>& set,
-                                        const std::string& name) {
+const ServiceBrowseResult* findAvahiInstance(const std::vector<ServiceBrowseResult>& set,
+                                             const std::string& name) {
   for (const auto& result : set) {
     if (result.endpoint.asService() != nullptr && result.endpoint.asService()->name == name) return &result;
   }
   return nullptr;
 }
 
-// Runs only inside the private namespaces that tests/Interop/avahi_namespace.sh
-// sets up (a daemon of its own with two published services).
+// The two tests below run only inside the private namespaces that
+// tests/Interop/avahi_namespace.sh sets up: first with a system bus but no
+// daemon (the test starts one), then with the daemon and two published
+// services.
+TEST(AvahiServiceBrowserLiveTest, WaitsForADaemonAndBrowsesOnceItComes) {
+  const char* startDaemon = std::getenv("RIVOK_AVAHI_DAEMON");
+  if (std::getenv("RIVOK_AVAHI_LIVE") == nullptr || startDaemon == nullptr) {
+    GTEST_SKIP() << "needs the Avahi namespace script";
+  }
+  SerialExecutor executor("avahi-late");
+  executor.start();
+  AvahiBrowseLog log;
+  auto browser = makeAvahiServiceBrowser("_openbikecontrol._tcp", executor);
+  browser->start(log.resultsHandler(), log.stateHandler());
+  ASSERT_TRUE(log.waitFor(5, [](const auto&, const auto& states) { return !states.empty(); }));
+  EXPECT_EQ(log.states().front().kind, ServiceBrowserState::Kind::waiting);
+  EXPECT_EQ(log.states().front().errorCode, -26);
+
+  if (std::system(startDaemon) != 0) GTEST_SKIP() << "avahi-daemon did not start";
+  EXPECT_TRUE(log.waitFor(10, [](const auto&, const auto& states) {
+    return states.back().kind == ServiceBrowserState::Kind::ready;
+  })) << "the browser never noticed the daemon";
+  EXPECT_TRUE(log.sets().empty());
+  browser->cancel();
+}
+
 TEST(AvahiServiceBrowserLiveTest, ListsPublishedServicesWithTheirTxtRecords) {
   if (std::getenv("RIVOK_AVAHI_LIVE") == nullptr) GTEST_SKIP() << "needs the Avahi namespace script";
   SerialExecutor executor("avahi-live");
@@ -127,13 +151,15 @@ TEST(AvahiServiceBrowserLiveTest, ListsPublishedServicesWithTheirTxtRecords) {
   shifterBrowser->start(shifters.resultsHandler(), shifters.stateHandler());
 
   const auto lists = [](const std::string& name) {
-    return [name](const auto& sets, const auto&) { return !sets.empty() && findInstance(sets.back(), name); };
+    return [name](const auto& sets, const auto&) {
+      return !sets.empty() && findAvahiInstance(sets.back(), name);
+    };
   };
   ASSERT_TRUE(trainers.waitFor(10, lists("KICKR Test 1A2B")));
   ASSERT_TRUE(shifters.waitFor(10, lists("obc-7F")));
 
   const auto trainerSet = trainers.sets().back();
-  const auto* trainer = findInstance(trainerSet, "KICKR Test 1A2B");
+  const auto* trainer = findAvahiInstance(trainerSet, "KICKR Test 1A2B");
   EXPECT_EQ(trainer->endpoint.asService()->type, "_wahoo-fitness-tnp._tcp");
   EXPECT_EQ(trainer->endpoint.asService()->domain, "local");
   EXPECT_FALSE(trainer->endpoint.asService()->interfaceName.empty());
@@ -143,7 +169,7 @@ TEST(AvahiServiceBrowserLiveTest, ListsPublishedServicesWithTheirTxtRecords) {
   for (const auto& result : trainerSet) EXPECT_EQ(result.endpoint.asService()->name, "KICKR Test 1A2B");
 
   const auto shifterSet = shifters.sets().back();
-  const auto* shifter = findInstance(shifterSet, "obc-7F");
+  const auto* shifter = findAvahiInstance(shifterSet, "obc-7F");
   // Entries keep their announced order.
   EXPECT_EQ(shifter->txt,
             (TxtRecord{{{"name", "Left Click \xE2\x80\x93 bar"}, {"version", "1"}, {"bare", std::nullopt}}}));

@@ -23,33 +23,34 @@ using Link = ShifterManager::Link;
 using Held = std::set<std::string, std::less<>>;
 using State = BluetoothCentral::State;
 
-constexpr std::uint8_t kNotify = BluetoothCharacteristic::notify;
-constexpr std::uint8_t kWriteNoResponse = BluetoothCharacteristic::writeWithoutResponse;
+constexpr std::uint8_t kShifterNotify = BluetoothCharacteristic::notify;
+constexpr std::uint8_t kShifterWriteNoResponse = BluetoothCharacteristic::writeWithoutResponse;
 
 // A Zwift Click (device type 9) with its three characteristics; without
 // `commands` when asked.
-SimulatedRadio::Peripheral zwiftClick(int n, std::optional<std::string> name, bool withCommands = true) {
+SimulatedRadio::Peripheral simZwiftClick(int n, std::optional<std::string> name, bool withCommands = true) {
   SimulatedRadio::Peripheral p;
   p.id = deviceId(n);
   p.name = name;
   p.advertisement.localName = std::move(name);
   p.advertisement.manufacturerData = hexData("4A 09 09");
   SimulatedRadio::Service service{ZwiftShifters::service(), {}};
-  service.characteristics.push_back({ZwiftShifters::buttons(), kNotify, {}});
-  if (withCommands) service.characteristics.push_back({ZwiftShifters::commands(), kWriteNoResponse, {}});
-  service.characteristics.push_back({ZwiftShifters::answers(), kNotify, {}});
+  service.characteristics.push_back({ZwiftShifters::buttons(), kShifterNotify, {}});
+  if (withCommands)
+    service.characteristics.push_back({ZwiftShifters::commands(), kShifterWriteNoResponse, {}});
+  service.characteristics.push_back({ZwiftShifters::answers(), kShifterNotify, {}});
   p.services.push_back(std::move(service));
   return p;
 }
 
-SimulatedRadio::Peripheral openBikeControl(int n, std::optional<std::string> localName,
-                                           std::optional<std::string> ownName = std::nullopt) {
+SimulatedRadio::Peripheral simOpenBikeControl(int n, std::optional<std::string> localName,
+                                              std::optional<std::string> ownName = std::nullopt) {
   SimulatedRadio::Peripheral p;
   p.id = deviceId(n);
   p.name = std::move(ownName);
   p.advertisement.localName = std::move(localName);
   p.advertisement.serviceUUIDs = {OpenBikeControl::service()};
-  p.services.push_back({OpenBikeControl::service(), {{OpenBikeControl::buttons(), kNotify, {}}}});
+  p.services.push_back({OpenBikeControl::service(), {{OpenBikeControl::buttons(), kShifterNotify, {}}}});
   return p;
 }
 
@@ -113,9 +114,9 @@ TEST_F(ShifterManagerTest, ListsOnlyShiftersAsFirstSeen) {
   trainer.advertisement.localName = "KICKR";
   trainer.advertisement.manufacturerData = hexData("4A 09 04");  // Zwift's company, not a controller
   bench.radio.add(trainer);
-  bench.radio.add(zwiftClick(1, "Zwift Click"));
-  bench.radio.add(openBikeControl(2, std::nullopt, "OBC Bar"));
-  bench.radio.add(openBikeControl(3, std::nullopt));
+  bench.radio.add(simZwiftClick(1, "Zwift Click"));
+  bench.radio.add(simOpenBikeControl(2, std::nullopt, "OBC Bar"));
+  bench.radio.add(simOpenBikeControl(3, std::nullopt));
 
   EXPECT_EQ(bench.radio.centralsMade(), 0u) << "nothing touches the radio before it is needed";
   manager.startScan();
@@ -142,7 +143,7 @@ TEST_F(ShifterManagerTest, ListsOnlyShiftersAsFirstSeen) {
 }
 
 TEST_F(ShifterManagerTest, LinksAZwiftControllerWithTheHandshakeAndCountsItsPresses) {
-  bench.radio.add(zwiftClick(1, "Click"));
+  bench.radio.add(simZwiftClick(1, "Click"));
   scanOnce();
   link(1);
 
@@ -174,7 +175,7 @@ TEST_F(ShifterManagerTest, LinksAZwiftControllerWithTheHandshakeAndCountsItsPres
 }
 
 TEST_F(ShifterManagerTest, AZwiftControllerWithoutCommandsIsReadyOnceItsAnswersNotify) {
-  bench.radio.add(zwiftClick(1, "Click", /*withCommands=*/false));
+  bench.radio.add(simZwiftClick(1, "Click", /*withCommands=*/false));
   scanOnce();
   link(1);
   EXPECT_EQ(linkOf(1), Link::ready);
@@ -182,7 +183,7 @@ TEST_F(ShifterManagerTest, AZwiftControllerWithoutCommandsIsReadyOnceItsAnswersN
 }
 
 TEST_F(ShifterManagerTest, KeepsAtMostTwoLinksInSavedOrder) {
-  for (int n = 1; n <= 3; ++n) bench.radio.add(openBikeControl(n, "OBC " + std::to_string(n)));
+  for (int n = 1; n <= 3; ++n) bench.radio.add(simOpenBikeControl(n, "OBC " + std::to_string(n)));
   scanOnce();
   const auto id = [](int n) { return deviceId(n).text(); };
 
@@ -211,8 +212,8 @@ TEST_F(ShifterManagerTest, KeepsAtMostTwoLinksInSavedOrder) {
 }
 
 TEST_F(ShifterManagerTest, AQuietLinkIsNotedOnceAndWakesOnItsFirstReport) {
-  bench.radio.add(openBikeControl(1, "Left"));
-  bench.radio.add(openBikeControl(2, "Right"));
+  bench.radio.add(simOpenBikeControl(1, "Left"));
+  bench.radio.add(simOpenBikeControl(2, "Right"));
   scanOnce();
   link(1);
   link(2);
@@ -234,7 +235,7 @@ TEST_F(ShifterManagerTest, AQuietLinkIsNotedOnceAndWakesOnItsFirstReport) {
 }
 
 TEST_F(ShifterManagerTest, ASavedShifterComesBackAtLaunchUnderThePeripheralsName) {
-  bench.radio.add(openBikeControl(1, std::nullopt));  // no name anywhere
+  bench.radio.add(simOpenBikeControl(1, std::nullopt));  // no name anywhere
   const std::string id = deviceId(1).text();
   bench.defaults.setTextList(ShifterManager::savedKey, {"net:Somewhere", id});
   EXPECT_TRUE(manager.hasSaved());
@@ -258,8 +259,8 @@ TEST_F(ShifterManagerTest, ASavedShifterComesBackAtLaunchUnderThePeripheralsName
 }
 
 TEST_F(ShifterManagerTest, ADroppedSavedShifterReconnectsAtOnceWithAFreshReader) {
-  bench.radio.add(openBikeControl(1, "Left"));
-  bench.radio.add(openBikeControl(2, "Right"));
+  bench.radio.add(simOpenBikeControl(1, "Left"));
+  bench.radio.add(simOpenBikeControl(2, "Right"));
   scanOnce();
   link(1);
   link(2);
@@ -282,8 +283,8 @@ TEST_F(ShifterManagerTest, ADroppedSavedShifterReconnectsAtOnceWithAFreshReader)
 }
 
 TEST_F(ShifterManagerTest, RadioOffHoldsBluetoothLinksAndOnOpensOnlyUnlinkedSavedOnes) {
-  bench.radio.add(openBikeControl(1, "Left"));
-  bench.radio.add(openBikeControl(2, "Right"));
+  bench.radio.add(simOpenBikeControl(1, "Left"));
+  bench.radio.add(simOpenBikeControl(2, "Right"));
   scanOnce();
   link(1);
   manager.startScan();
@@ -307,7 +308,7 @@ TEST_F(ShifterManagerTest, RadioOffHoldsBluetoothLinksAndOnOpensOnlyUnlinkedSave
 }
 
 TEST_F(ShifterManagerTest, ForgetUnlinksAndRewritesTheSavedList) {
-  bench.radio.add(openBikeControl(1, "Left"));
+  bench.radio.add(simOpenBikeControl(1, "Left"));
   scanOnce();
   link(1);
   bench.defaults.setTextList(ShifterManager::savedKey, {"b", deviceId(1).text(), "a"});

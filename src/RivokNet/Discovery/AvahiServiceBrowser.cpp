@@ -64,7 +64,7 @@ TxtRecord avahiTxtRecord(AvahiStringList* list) {
 }
 
 // How often a client is tried again while there is no system bus.
-constexpr unsigned kRetryMilliseconds = 5000;
+constexpr unsigned kAvahiRetryMilliseconds = 5000;
 
 class AvahiDnsSdBrowser final : public ServiceBrowser {
  public:
@@ -129,7 +129,7 @@ class AvahiDnsSdBrowser final : public ServiceBrowser {
     if (client_ == nullptr) {
       // No system bus to wait on: as good as no daemon; look again later.
       postState({ServiceBrowserState::Kind::waiting, error, avahi_strerror(error)});
-      scheduleRestart(kRetryMilliseconds);
+      scheduleRestart(kAvahiRetryMilliseconds);
     }
   }
 
