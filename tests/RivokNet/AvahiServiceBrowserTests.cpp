@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -92,6 +93,15 @@ TEST(AvahiServiceBrowserTest, WithoutADaemonWaitsAndFindsNothing) {
   EXPECT_EQ(first.errorCode, -26);  // Avahi's "daemon not running"
   EXPECT_FALSE(first.errorText.empty());
 
+  // Resolving has nobody to ask either, and says so at once.
+  AvahiInstanceResolver resolver;
+  std::optional<ServiceResolution> resolution;
+  resolver.seam()(ServiceEndpoint::Service{"obc-7F", "_openbikecontrol._tcp", "local", ""},
+                  [&resolution](ServiceResolution answer) { resolution = std::move(answer); });
+  ASSERT_TRUE(resolution.has_value());
+  EXPECT_EQ(resolution->resolved, std::nullopt);
+  EXPECT_FALSE(resolution->errorText.empty());
+
   browser->cancel();
   browser->cancel();
   executor.sync([] {});  // whatever was posted before the cancel has run (and been dropped)
@@ -174,6 +184,25 @@ TEST(AvahiServiceBrowserLiveTest, ListsPublishedServicesWithTheirTxtRecords) {
   EXPECT_EQ(shifter->txt,
             (TxtRecord{{{"name", "Left Click \xE2\x80\x93 bar"}, {"version", "1"}, {"bare", std::nullopt}}}));
   EXPECT_EQ(shifter->port, 36867);
+
+  // Each opening resolves afresh; an instance nobody announces fails.
+  AvahiInstanceResolver resolver;
+  std::promise<ServiceResolution> found, missing;
+  resolver.seam()(*shifter->endpoint.asService(),
+                  [&found](ServiceResolution answer) { found.set_value(answer); });
+  resolver.seam()(ServiceEndpoint::Service{"nobody", "_openbikecontrol._tcp", "local", ""},
+                  [&missing](ServiceResolution answer) { missing.set_value(answer); });
+  auto foundAnswer = found.get_future();
+  ASSERT_EQ(foundAnswer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  const ServiceResolution place = foundAnswer.get();
+  ASSERT_TRUE(place.resolved.has_value()) << place.errorText;
+  EXPECT_EQ(place.resolved->port, 36867);
+  EXPECT_FALSE(place.resolved->address.empty());
+  auto missingAnswer = missing.get_future();
+  ASSERT_EQ(missingAnswer.wait_for(std::chrono::seconds(15)), std::future_status::ready);
+  const ServiceResolution nowhere = missingAnswer.get();
+  EXPECT_EQ(nowhere.resolved, std::nullopt);
+  EXPECT_FALSE(nowhere.errorText.empty());
 
   const auto states = trainers.states();
   ASSERT_FALSE(states.empty());

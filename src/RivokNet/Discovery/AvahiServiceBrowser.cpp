@@ -342,4 +342,85 @@ ServiceBrowserFactory avahiServiceBrowserFactory() {
   };
 }
 
+// MARK: one-shot resolves
+
+struct AvahiInstanceResolver::Core {
+  AvahiThreadedPoll* poll = nullptr;
+  AvahiClient* client = nullptr;
+  // The resolves in flight, each with its answer; touched under the poll's lock.
+  std::map<::AvahiServiceResolver*, std::function<void(ServiceResolution)>> pending;
+
+  static void clientChanged(AvahiClient*, AvahiClientState, void*) {}
+
+  static void resolved(::AvahiServiceResolver* resolver, AvahiIfIndex interface, AvahiProtocol,
+                       AvahiResolverEvent event, const char*, const char*, const char*, const char*,
+                       const AvahiAddress* address, std::uint16_t port, AvahiStringList*,
+                       AvahiLookupResultFlags, void* self) {
+    auto* core = static_cast<Core*>(self);
+    const auto it = core->pending.find(resolver);
+    if (it == core->pending.end()) return;
+    auto done = std::move(it->second);
+    core->pending.erase(it);
+    ServiceResolution resolution;
+    if (event == AVAHI_RESOLVER_FOUND && address != nullptr) {
+      resolution.resolved = ResolvedService{avahiAddressText(*address, avahiInterfaceName(interface)), port};
+    } else {
+      const int error = avahi_client_errno(avahi_service_resolver_get_client(resolver));
+      resolution.errorText = avahi_strerror(error != AVAHI_OK ? error : AVAHI_ERR_TIMEOUT);
+    }
+    avahi_service_resolver_free(resolver);
+    done(std::move(resolution));
+  }
+};
+
+AvahiInstanceResolver::AvahiInstanceResolver() : core_(std::make_unique<Core>()) {
+  core_->poll = avahi_threaded_poll_new();
+  if (core_->poll == nullptr) return;
+  int error = 0;
+  // NO_FAIL: a daemon that starts later is picked up.
+  core_->client = avahi_client_new(avahi_threaded_poll_get(core_->poll), AVAHI_CLIENT_NO_FAIL,
+                                   &Core::clientChanged, core_.get(), &error);
+  avahi_threaded_poll_start(core_->poll);
+}
+
+AvahiInstanceResolver::~AvahiInstanceResolver() {
+  if (core_->poll == nullptr) return;
+  avahi_threaded_poll_stop(core_->poll);
+  if (core_->client != nullptr) avahi_client_free(core_->client);  // frees the resolvers in flight
+  core_->pending.clear();
+  avahi_threaded_poll_free(core_->poll);
+}
+
+ServiceResolve AvahiInstanceResolver::seam() {
+  Core* core = core_.get();
+  return [core](const ServiceEndpoint::Service& service, std::function<void(ServiceResolution)> done) {
+    const auto fail = [&done](int error) { done(ServiceResolution{std::nullopt, avahi_strerror(error)}); };
+    if (core->poll == nullptr || core->client == nullptr) return fail(AVAHI_ERR_NO_DAEMON);
+    avahi_threaded_poll_lock(core->poll);
+    const AvahiClientState state = avahi_client_get_state(core->client);
+    if (state != AVAHI_CLIENT_S_RUNNING && state != AVAHI_CLIENT_S_REGISTERING &&
+        state != AVAHI_CLIENT_S_COLLISION) {
+      avahi_threaded_poll_unlock(core->poll);
+      return fail(AVAHI_ERR_NO_DAEMON);
+    }
+    AvahiIfIndex interface = AVAHI_IF_UNSPEC;
+    if (!service.interfaceName.empty()) {
+      if (const unsigned index = if_nametoindex(service.interfaceName.c_str()); index != 0) {
+        interface = static_cast<AvahiIfIndex>(index);
+      }
+    }
+    ::AvahiServiceResolver* resolver = avahi_service_resolver_new(
+        core->client, interface, AVAHI_PROTO_UNSPEC, service.name.c_str(), service.type.c_str(),
+        service.domain.empty() ? nullptr : service.domain.c_str(), AVAHI_PROTO_UNSPEC, AvahiLookupFlags{},
+        &Core::resolved, core);
+    if (resolver == nullptr) {
+      const int error = avahi_client_errno(core->client);
+      avahi_threaded_poll_unlock(core->poll);
+      return fail(error);
+    }
+    core->pending.emplace(resolver, std::move(done));
+    avahi_threaded_poll_unlock(core->poll);
+  };
+}
+
 }  // namespace rivok

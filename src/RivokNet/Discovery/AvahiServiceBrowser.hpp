@@ -4,6 +4,7 @@
 #include <string>
 
 #include "RivokNet/Discovery/ServiceBrowser.hpp"
+#include "RivokNet/Discovery/ServiceResolver.hpp"
 
 namespace rivok {
 
@@ -25,5 +26,30 @@ std::unique_ptr<ServiceBrowser> makeAvahiServiceBrowser(std::string serviceType,
 
 /// The factory the application hands to the managers that browse.
 ServiceBrowserFactory avahiServiceBrowserFactory();
+
+/// Resolves DNS-SD service instances afresh through the Avahi daemon, on the
+/// library's own poll thread: the seam the TCP layer resolves a service
+/// endpoint with at each opening. One serves the whole application and must
+/// outlive every user of its seam; resolves still waiting when it ends are
+/// dropped unanswered.
+///
+/// `done` runs on the poll thread, or inside the call when no daemon is
+/// there to ask ("Daemon not running"); it must not resolve again before it
+/// returns (post that on). An instance that does not answer
+/// fails with Avahi's time-out text after about 5 s. The address is
+/// numeric; a link-local IPv6 one carries "%interface".
+class AvahiInstanceResolver {
+ public:
+  AvahiInstanceResolver();
+  ~AvahiInstanceResolver();
+  AvahiInstanceResolver(const AvahiInstanceResolver&) = delete;
+  AvahiInstanceResolver& operator=(const AvahiInstanceResolver&) = delete;
+
+  ServiceResolve seam();
+
+ private:
+  struct Core;
+  std::unique_ptr<Core> core_;
+};
 
 }  // namespace rivok
