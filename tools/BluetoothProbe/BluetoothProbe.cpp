@@ -79,12 +79,14 @@ int main(int argc, char** argv) {
   // outlives the hub.
   SerialExecutor network("rivok.net");
   network.start();
+  // DNS-SD instances are resolved afresh through Avahi at every opening.
+  AvahiInstanceResolver resolver;
   auto networkTrainers = std::make_unique<DirectConnectManager>(
-      environment, avahiServiceBrowserFactory(), AsioTCPConnection::factory(network, ServiceResolve()));
+      environment, avahiServiceBrowserFactory(), AsioTCPConnection::factory(network, resolver.seam()));
   // The shifters have a central of their own.
   auto shifterManager = std::make_unique<ShifterManager>(
       environment, blueZCentralFactory(scheduler), avahiServiceBrowserFactory(),
-      AsioTCPConnection::factory(network, ServiceResolve()));
+      AsioTCPConnection::factory(network, resolver.seam()));
   ShifterManager& shifters = *shifterManager;
   TrainerHub hub(environment, blueZCentralFactory(scheduler), std::move(networkTrainers),
                  std::move(shifterManager), SeededRNG(1));
