@@ -1,21 +1,29 @@
 // Fuzzes the scenery book readers. The first byte picks the reader (forests,
-// crowds, herds, flocks, life, prop scene, landmarks); the rest is the book.
-// Reading gives a book or throws MapDecodeError; a life or landmark book that
-// reads is also checked, each grazing group's walk is asked for a few moments,
-// and each landmark turn for its periods and phases.
+// crowds, herds, flocks, life, prop scene, props, city kit, chart, a chart's
+// JPEG, landmarks); the rest is the book. Reading gives a book or throws MapDecodeError; a
+// life book that reads is also checked, and each grazing group's walk is asked
+// for a few moments; props that read are turned into copies along a straight
+// road, and bent copies bent. The chart is checked with its own bytes as both
+// pictures.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <set>
 #include <string>
 #include <variant>
 
+#include "RivokCore/Books/ChartBook.hpp"
+#include "RivokCore/Books/CityKit.hpp"
 #include "RivokCore/Books/CrowdBooks.hpp"
 #include "RivokCore/Books/ForestBook.hpp"
 #include "RivokCore/Books/LandmarkBook.hpp"
 #include "RivokCore/Books/LifeBook.hpp"
+#include "RivokCore/Maps/JPEGHeader.hpp"
+#include "RivokCore/Models/MapProps.hpp"
+#include "RivokCore/Models/PropCopy.hpp"
 #include "RivokCore/Models/PropScene.hpp"
 #include "RivokPlatform/Json/JSONValue.hpp"
 
@@ -35,6 +43,45 @@ void sceneryLife(rivok::ByteView bytes) {
       (void)rivok::LifeBook::Timeline::lift(part.keys, timeline.period / 2);
       (void)rivok::LifeBook::Timeline::within(part.shown, timeline.period / 2);
     }
+  }
+}
+
+void sceneryChart(rivok::ByteView bytes) {
+  const rivok::Data copy(bytes.begin(), bytes.end());
+  (void)rivok::ChartBook::check(bytes, {{"chart.png", copy}, {"chart.jpg", copy}}, false,
+                                std::set<std::string>{"tower"}, std::nullopt);
+  (void)rivok::ChartBook::read(bytes).subtitleFor("Col de la Croix");
+}
+
+void sceneryJpeg(rivok::ByteView bytes) {
+  if (const auto size = rivok::JPEGHeader::size(bytes)) {
+    if (size->width < 1 || size->width > 65'535 || size->height < 1 || size->height > 65'535) std::abort();
+  }
+  (void)rivok::ChartBook::pictureProblem(bytes, "chart.jpg");
+  (void)rivok::ChartBook::pictureProblem(bytes, "chart.png");
+}
+
+class SceneryRoad : public rivok::PropRoad {
+ public:
+  double length() const override { return 1000; }
+  rivok::Float2 position(double s) const override { return {static_cast<float>(s), 0}; }
+  rivok::Float2 direction(double) const override { return {1, 0}; }
+  float height(double s) const override { return static_cast<float>(s) / 100; }
+};
+
+void sceneryProps(rivok::ByteView bytes) {
+  const rivok::MapProps props = rivok::MapProps::read(bytes);
+  (void)rivok::MapProps::check(bytes, {"gate"}, {"inn"}, {"main"}, {"ad.png"});
+  const SceneryRoad road;
+  const auto copies = props.copies(
+      [](rivok::Double2 p) {
+        return rivok::Float2{static_cast<float>(p.x), static_cast<float>(p.y)};
+      },
+      {{"main", &road}}, [](rivok::Float2 p) { return p.x > 0 && p.y > 0; },
+      [](const std::string& model) { return model.size() > 3 ? std::optional<float>(2.5f) : std::nullopt; },
+      static_cast<std::size_t>(rivok::MapProps::Limits::standard.copies));
+  for (const rivok::PropCopy& copy : copies) {
+    if (copy.bend) (void)rivok::bentPoint({1, 2, 3}, road, *copy.bend, {-1, 4}, copy.scale, copy.lift);
   }
 }
 
@@ -59,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const rivok::ByteView bytes(data + 1, size - 1);
   try {
-    switch (data[0] % 7) {
+    switch (data[0] % 11) {
       case 0:
         (void)rivok::ForestBook::read(bytes);
         break;
@@ -78,6 +125,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 5:
         (void)rivok::PropScene::read(bytes);
         (void)rivok::PropScene::check(bytes, "inn", {"inn"});
+        break;
+      case 6:
+        sceneryProps(bytes);
+        break;
+      case 7:
+        (void)rivok::CityKit::read(bytes);
+        (void)rivok::CityKit::check(bytes, {"bench"});
+        break;
+      case 8:
+        sceneryChart(bytes);
+        break;
+      case 9:
+        sceneryJpeg(bytes);
         break;
       default:
         sceneryLandmarks(bytes);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "RivokCore/Models/BookFrame.hpp"
-#include "RivokCore/Books/ModelVary.hpp"
+#include "RivokCore/Models/ModelVary.hpp"
 #include "RivokCore/Models/MapProps.hpp"
 #include "RivokCore/Models/ModelMaterials.hpp"
 #include "RivokCore/Random/SeededRNG.hpp"

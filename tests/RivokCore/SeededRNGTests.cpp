@@ -139,6 +139,32 @@ TEST(SeededRNG, ClosedFloatDrawUsesTheLow32Bits) {
   EXPECT_EQ(outputsConsumed(SeededRNG(5), [](SeededRNG& r) { r.closedFloat(0, 1); }), 1);
 }
 
+TEST(SeededRNG, ClosedFloatStepIsTheClosedDrawsWholeNumber) {
+  EXPECT_EQ(emitting(0xABCD0000FFFFFFFFULL).closedFloatStep(), 1u << 24);
+  // 2^31 × (2^24 + 1) >> 32 = 2^23 (the low word 2^31 is no rejection).
+  EXPECT_EQ(emitting(0x80000000ULL).closedFloatStep(), 1u << 23);
+  EXPECT_EQ(outputsConsumed(emitting(0xFFFFFFFF00000000ULL), [](SeededRNG& r) { r.closedFloatStep(); }), 2);
+  SeededRNG a(77);
+  SeededRNG b(77);
+  for (int i = 0; i < 100; ++i) {
+    const std::uint32_t k = a.closedFloatStep();
+    const float expected = k == (1u << 24) ? 7.0f : 4.0f * (static_cast<float>(k) * 0x1p-24f) + 3.0f;
+    EXPECT_EQ(b.closedFloat(3, 7), expected);
+  }
+}
+
+TEST(SeededRNG, HalfOpenFloatDrawUsesTheLow24BitsAndNeverItsTop) {
+  EXPECT_EQ(emitting(0xFFFFFFFFFF000000ULL).halfOpenFloat(2, 3), 2.0f);
+  EXPECT_EQ(emitting(0x800000ULL).halfOpenFloat(0, 6.283185f), 6.283185f * 0.5f);
+  EXPECT_EQ(emitting(0xFFFFFFULL).halfOpenFloat(0, 1), 1.0f - 0x1p-24f);
+  // 1 + (1 − 2^-24) rounds to 2 in single precision: drawn again.
+  SeededRNG rng = emitting(0xFFFFFFULL);
+  EXPECT_EQ(outputsConsumed(rng, [](SeededRNG& r) { r.halfOpenFloat(1, 2); }), 2);
+  EXPECT_LT(rng.halfOpenFloat(1, 2), 2.0f);
+  EXPECT_THROW(rng.halfOpenFloat(1, 1), std::invalid_argument);
+  EXPECT_THROW(rng.halfOpenFloat(-3e38f, 3e38f), std::invalid_argument);
+}
+
 TEST(SeededRNG, EmptyOrInfiniteRangesAreRefused) {
   SeededRNG rng(1);
   EXPECT_THROW(rng.bounded(0), std::invalid_argument);

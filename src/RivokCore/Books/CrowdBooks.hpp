@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "RivokCore/Books/ModelVary.hpp"
+#include "RivokCore/Models/ModelVary.hpp"
 #include "RivokPlatform/Bytes/Bytes.hpp"
 #include "RivokPlatform/Math/Float3.hpp"
 

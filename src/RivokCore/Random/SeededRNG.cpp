@@ -70,6 +70,13 @@ double SeededRNG::closed(double lo, double hi) {
 float SeededRNG::closedFloat(float lo, float hi) {
   requireFiniteWidth(lo, hi);
   if (!std::isfinite(hi - lo) || !(lo <= hi)) throw std::invalid_argument("SeededRNG: empty range");
+  const std::uint32_t k = closedFloatStep();
+  if (k == (std::uint32_t{1} << 24)) return hi;
+  const float scaled = (hi - lo) * (static_cast<float>(k) * kTwoPowMinus24);
+  return lo + scaled;
+}
+
+std::uint32_t SeededRNG::closedFloatStep() {
   constexpr std::uint32_t n = (std::uint32_t{1} << 24) + 1;
   auto draw = [this] {
     return static_cast<std::uint64_t>(static_cast<std::uint32_t>(next())) * n;
@@ -83,10 +90,18 @@ float SeededRNG::closedFloat(float lo, float hi) {
       low = static_cast<std::uint32_t>(m);
     }
   }
-  const auto k = static_cast<std::uint32_t>(m >> 32);
-  if (k == (std::uint32_t{1} << 24)) return hi;
-  const float scaled = (hi - lo) * (static_cast<float>(k) * kTwoPowMinus24);
-  return lo + scaled;
+  return static_cast<std::uint32_t>(m >> 32);
+}
+
+float SeededRNG::halfOpenFloat(float lo, float hi) {
+  requireFiniteWidth(lo, hi);
+  if (!std::isfinite(hi - lo) || !(lo < hi)) throw std::invalid_argument("SeededRNG: empty range");
+  for (;;) {
+    const auto u = static_cast<float>(next() & 0xFF'FFFFu) * kTwoPowMinus24;
+    const float scaled = (hi - lo) * u;
+    const float v = lo + scaled;
+    if (v != hi) return v;
+  }
 }
 
 }  // namespace rivok

@@ -42,6 +42,13 @@ class SeededRNG {
   double closed(double lo, double hi);
   /// A single-precision value in lo ... hi, as the scenery builders draw it.
   float closedFloat(float lo, float hi);
+  /// The whole number behind closedFloat: 0 ... 2^24 from the low 32 bits of
+  /// one output (more when rejected). A draw that needs the raw step, such as
+  /// a radius taken as a square root, uses it directly.
+  std::uint32_t closedFloatStep();
+  /// A single-precision value in lo ..< hi from the low 24 bits of one output;
+  /// redraws when rounding lands on hi.
+  float halfOpenFloat(float lo, float hi);
 
   /// An element of a non-empty list.
   template <class Container>

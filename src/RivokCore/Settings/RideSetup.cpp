@@ -37,20 +37,6 @@ std::string blurb(Difficulty difficulty) {
   return {};
 }
 
-double scale(Difficulty difficulty) {
-  switch (difficulty) {
-    case Difficulty::chill:
-      return 0.92;
-    case Difficulty::matched:
-      return 0.98;
-    case Difficulty::spicy:
-      return 1.03;
-    case Difficulty::brutal:
-      return 1.08;
-  }
-  return 1;
-}
-
 std::vector<std::string> RideSetup::everyone() {
   std::vector<std::string> ids;
   for (const BotProfile& profile : BotProfile::roster()) ids.push_back(profile.id);

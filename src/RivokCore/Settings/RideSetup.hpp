@@ -9,33 +9,16 @@
 #include <vector>
 
 #include "RivokCore/Course/Course.hpp"
+#include "RivokCore/Vocabulary/Difficulty.hpp"
 #include "RivokCore/Vocabulary/WorldChoices.hpp"
 #include "RivokPlatform/Storage/JsonRecordFwd.hpp"
 #include "RivokPlatform/Text/EnumTable.hpp"
 
 namespace rivok {
 
-enum class Difficulty { chill, matched, spicy, brutal };
-
-template <>
-struct EnumTraits<Difficulty> {
-  static constexpr auto table = std::to_array<EnumEntry<Difficulty>>({
-      {Difficulty::chill, "chill"},
-      {Difficulty::matched, "matched"},
-      {Difficulty::spicy, "spicy"},
-      {Difficulty::brutal, "brutal"},
-  });
-};
-static_assert(enumTableIsValid<Difficulty>());
-
-constexpr std::string_view id(Difficulty difficulty) {
-  return rawValue(difficulty);
-}
 /// Shown texts, in the current language.
 std::string title(Difficulty difficulty);
 std::string blurb(Difficulty difficulty);
-/// The factor on the computer riders' power.
-double scale(Difficulty difficulty);
 
 struct RideSetup {
   /// The default request carries the default solo plan.

@@ -1,4 +1,4 @@
-#include "RivokCore/Books/ModelVary.hpp"
+#include "RivokCore/Models/ModelVary.hpp"
 
 #include <cmath>
 #include <string>

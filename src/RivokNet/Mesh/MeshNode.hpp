@@ -1,0 +1,369 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "RivokNet/Core/CryptoChecks.hpp"
+#include "RivokNet/Core/Endpoint.hpp"
+#include "RivokNet/Core/HostLookup.hpp"
+#include "RivokNet/Core/Identity.hpp"
+#include "RivokNet/Core/LinkKeys.hpp"
+#include "RivokNet/Core/NodeRecords.hpp"
+#include "RivokNet/Core/Packets.hpp"
+#include "RivokNet/Core/UDPTransport.hpp"
+#include "RivokNet/Discovery/MainlineDHT.hpp"
+#include "RivokNet/Mesh/ArchivePolicy.hpp"
+#include "RivokNet/Mesh/GossipStore.hpp"
+#include "RivokNet/Mesh/MeshConfig.hpp"
+#include "RivokPlatform/Bytes/Bytes.hpp"
+#include "RivokPlatform/Concurrency/LockedBox.hpp"
+#include "RivokPlatform/Time/Scheduler.hpp"
+
+namespace rivok {
+
+class SerialExecutor;
+struct MeshNodeTestHooks;
+
+/// One participant of the serverless peer network. Every field below is
+/// touched only on the node's serial queue ("rivoknet.node"); the published
+/// snapshot is the one thing read from other threads, under its lock.
+///
+/// Made with `create` and held by `shared_ptr`: handlers, timers and
+/// background work hold the node weakly and do nothing once it is gone.
+class MeshNode : public std::enable_shared_from_this<MeshNode> {
+ public:
+  using Seconds = std::function<double()>;
+  /// 64 random bits a draw.
+  using RandomSource = std::function<std::uint64_t()>;
+  /// Runs blocking work (host name resolution) off the node's queue.
+  using Background = std::function<void(Task)>;
+
+  /// What a node knows of one other node, keyed by its 32-byte public key.
+  struct Peer {
+    /// A link key agreed but not yet in use.
+    struct PendingLink {
+      LinkSecret secret;
+      Data exchange;
+      std::uint32_t link = 0;
+      Data mine;
+    };
+
+    Peer(Data key, std::string source, double firstSeen)
+        : key(std::move(key)), source(std::move(source)), firstSeen(firstSeen) {}
+
+    /// Linked, without a relay, at a known endpoint.
+    bool isDirect() const { return linked && !relay && endpoint.has_value(); }
+
+    Data key;
+    std::optional<NodeCard> card;
+    bool relays = false;
+    std::vector<Endpoint> candidates;  // newest first
+    std::optional<Endpoint> endpoint;
+    std::vector<Data> via;  // at most four, most recent first
+    std::optional<Data> relay;
+    std::set<Data> failedRelays;
+    std::optional<LinkSecret> secret;
+    std::optional<Data> theirExchange;
+    std::optional<LinkExchange> exchange;
+    bool exchangeSent = false;
+    std::optional<Data> secretMine;
+    std::uint32_t theirLink = 0;
+    std::optional<PendingLink> pending;
+    std::uint32_t counter = 0;  // of the last frame sent; never reset
+    ReplayWindow window;
+    bool linked = false;
+    double linkedAt = 0;
+    bool wanted = false;
+    std::int64_t attempts = 0;
+    double nextTry = 0;
+    bool introduced = false;
+    double lastHeard = 0;
+    double lastDirect = -1e9;
+    double lastDirect6 = -1e9;
+    double lastSent = 0;
+    double lastUpgradeTry = 0;
+    double lastRepair = 0;
+    std::optional<double> rtt;
+    std::optional<double> offset;
+    std::uint8_t channel = 0;
+    float position = 0;
+    std::optional<Data> presence;
+    double presenceAt = 0;
+    std::uint32_t presenceCounter = 0;
+    double lastPresenceSent = -1e9;
+    std::string source;
+    bool lan = false;
+    double firstSeen = 0;
+    std::optional<Data> learnedFrom;
+    bool withholds = false;
+    bool cardSent = false;
+    double lastCardSent = -1e9;
+    bool archives = false;
+    bool ledgerClient = false;
+    std::map<Data, double> reaches;
+  };
+
+  /// An endpoint greeted on trial.
+  struct Probe {
+    std::int64_t attempts = 0;
+    double next = 0;
+    std::string source;
+    friend bool operator==(const Probe&, const Probe&) = default;
+  };
+
+  /// The greeting and misbehaviour defences; the counters show in the
+  /// snapshot and discovery skips banned keys.
+  struct Defences {
+    DefenceStats stats;
+    std::map<Data, double> banned;  // key → clock time the ban lasts until
+    double cookieKeyAt = 0;
+  };
+
+  struct Counters {
+    std::int64_t bytesIn = 0;
+    std::int64_t bytesOut = 0;
+    std::int64_t packetsIn = 0;
+    std::int64_t packetsOut = 0;
+    std::int64_t relayed = 0;  // carried for others; never reset
+  };
+
+  struct Rates {
+    std::int64_t bytesIn = 0;
+    std::int64_t bytesOut = 0;
+    std::int64_t packetsIn = 0;
+    std::int64_t packetsOut = 0;
+  };
+
+  /// Where the node gets its transport, queue and name resolution.
+  class Options {
+   public:
+    /// None: a UDP socket bound to `MeshConfig::port`.
+    std::shared_ptr<PacketTransport> transport;
+    /// None: a new threaded queue "rivoknet.node".
+    std::shared_ptr<SerialExecutor> queue;
+    /// Resolves seed and router host names (off the queue).
+    HostLookup lookup;
+    /// None: a detached thread per job.
+    Background background;
+
+   private:
+    friend class MeshNode;
+    friend struct MeshNodeTestHooks;
+    // The secure source; only test hooks seed it, so a simulation repeats.
+    RandomSource random;
+  };
+
+  /// Throws NetError only when it must open its own UDP socket and can't.
+  static std::shared_ptr<MeshNode> create(Identity identity, NodeCard card, MeshConfig config, Seconds clock,
+                                          Seconds wall, Options options = Options());
+  ~MeshNode();
+  MeshNode(const MeshNode&) = delete;
+  MeshNode& operator=(const MeshNode&) = delete;
+
+  // Owner's operations. The ones that change state hop onto the queue and
+  // return at once; their bodies run in call order.
+
+  /// Starts the node on its queue; a running node stays as it is.
+  void start();
+  /// Stops the node and waits for it; never call it on the node's queue
+  /// from another node's work that this one waits for.
+  void stop();
+  /// One housekeeping cycle now; for nodes made without `autoTick`, called
+  /// on the node's queue.
+  void tick();
+  /// The last published snapshot; from any thread.
+  MeshSnapshot snapshot() const;
+  std::uint16_t port() const;
+
+  void updateCard(NodeCard card);
+  /// A channel counts only with a presence payload; none clears it.
+  void setLocal(std::uint8_t channel, float position, std::optional<Data> presence);
+  void publish(std::uint8_t topic, Data body, GossipItem::Scope scope, std::optional<Data> to);
+  /// A signed item packet made elsewhere (a bot's identity, say).
+  void publish(Data signedPacket);
+  void forward(Data packet, std::optional<Data> to, std::uint8_t hops);
+  /// Bytes per second granted to relaying; a negative budget is 0.
+  void setRelayBudget(std::int64_t bytesPerSecond);
+  /// Greets the endpoints as seeds.
+  void connect(std::vector<Endpoint> endpoints);
+
+  const Identity& identity() const { return identity_; }
+  const MeshConfig& config() const { return config_; }
+  SerialExecutor& queue() const { return *queue_; }
+
+  /// Called on the node's queue inside the step that raises them; set them
+  /// before `start()`.
+  std::function<void(const MeshEvent&)> onEvent;
+  std::function<void(const NetCache&)> onCache;
+  std::function<void(const ArchiveEvent&)> onArchive;
+
+  /// The signed item packet of `item`, or nothing when signing failed: the
+  /// caller then has nothing to send, never an unsigned packet.
+  static std::optional<Data> sign(const GossipItem& item, const Identity& identity, std::uint64_t time,
+                                  CryptoChecks checks = CryptoChecks::enforced);
+
+ private:
+  friend struct MeshNodeTestHooks;
+
+  MeshNode(Identity identity, NodeCard card, MeshConfig config, Seconds clock, Seconds wall, Options options);
+
+  // Lifecycle and tick (MeshNode.cpp).
+  void startBody();
+  void stopBody();
+  void tickBody();
+  void networkChanged();
+  void publishSnapshot(double now);
+  MeshSnapshot buildSnapshot(double now);
+  NetHealth health(double now) const;
+  bool offersRelays() const;
+  NATKind natKind() const;
+  /// Posts `body` to the queue, to run only while the node exists.
+  void hop(std::function<void(MeshNode&)> body);
+
+  // Intake and sending (MeshIntake.cpp).
+  /// Where intake handed a datagram; test hooks watch it.
+  enum class IntakeRoute { dht, cookie, linkFrame, greeting };
+  void onDatagram(const Data& bytes, const Endpoint& from);
+  void handleWire(ByteView bytes, const Endpoint& from, const std::optional<Data>& relayKey);
+  bool sendLink(Wire::LinkKind kind, ByteView payload, const Data& to);
+  bool deliver(const Data& frame, const Peer& peer);
+  bool transmit(ByteView bytes, const Endpoint& to);
+  std::vector<Peer*> activePeers();
+  std::uint64_t wallMillis() const;
+  static bool isNonPresenceFrame(ByteView bytes);
+
+  // Bootstrap and own addresses (MeshBootstrap.cpp).
+  struct Resolved {
+    std::vector<Endpoint> seeds;
+    std::vector<Endpoint> routers;
+  };
+  void startDiscovery();
+  void resolveHosts(bool seedsToo);
+  static Resolved resolveHostTexts(const HostLookup& lookup, const std::vector<std::string>& seedHosts,
+                                   const std::vector<std::string>& routerHosts, bool useDHT);
+  void setUpDHT();
+  std::unique_ptr<MainlineDHT> makeDHT(Endpoint::Family family);
+  void connectBody(const std::vector<Endpoint>& endpoints, const std::string& source);
+  void noteSelfSeen(const Endpoint& endpoint, const Data& reporter);
+  std::vector<Endpoint> publicEndpoints() const;
+  const std::vector<Endpoint>& localEndpoints();
+  bool isOwnEndpoint(const Endpoint& endpoint);
+  std::vector<Endpoint> advertisedAddresses();
+  std::string localServiceName();
+  std::uint64_t randomBelow(std::uint64_t bound);
+
+  // Seams filled by the link handshake, defences, gossip, presence, relays,
+  // peer exchange and the archive; until then each does nothing
+  // (MeshSeams.cpp).
+  bool admitGreeting(const Wire::Signed& packet, const Handshake& handshake, const Endpoint& from,
+                     const std::optional<Data>& relayKey, std::size_t length);
+  void handleCookie(const Data& bytes, const Endpoint& from);
+  void handleHello(const Wire::Signed& packet, const Handshake& handshake, const Endpoint& from,
+                   const std::optional<Data>& relayKey);
+  void handleWelcome(const Wire::Signed& packet, const Handshake& handshake, const Endpoint& from,
+                     const std::optional<Data>& relayKey);
+  void handleLinkFrame(const Wire::LinkFrame& frame, const Endpoint& from,
+                       const std::optional<Data>& relayKey);
+  void sendHello(const Data& to);
+  void sendCard(const Data& to, bool force);
+  void runProbes(double now);
+  void manageLinks(double now);
+  void keepLinks(double now);
+  void resetDefenceBudgets();
+  void tidyDefences(double now);
+  void pruneHellos(double now);
+  void sendPresence(double now);
+  void publishItem(const GossipItem& item);
+  void publishSigned(const Data& packet);
+  void forwardItem(const Data& packet, const std::optional<Data>& to, std::uint8_t hops);
+  void sendSummaries();
+  void discoveryTick(double now);
+  void exchangePeers(double now);
+  void askForPeers(double now);
+  void startLocalDiscovery();
+  void readvertiseLocalDiscovery();
+  void stopLocalDiscovery();
+  void updateCache(double now);
+  void relayUpkeep(double now);
+  bool sendViaRelay(const Data& frame, const Data& to, const Data& via);
+  void forgetLeases();
+  void fillSeatStats(RelayStats& stats) const;
+  bool leasesLeaveNoRelayFree(double now) const;
+  void openArchive();
+  void closeArchive();
+  void archiveUpkeep(double now);
+  ArchiveStatus archiveStatusSnapshot() const;
+
+  const Identity identity_;
+  const MeshConfig config_;
+  const std::shared_ptr<SerialExecutor> queue_;
+  const std::shared_ptr<PacketTransport> transport_;
+  const Seconds clock_;
+  const Seconds wall_;
+  const HostLookup lookup_;
+  const Background background_;
+  RandomSource random_;
+  const CryptoChecks checks_;
+  std::optional<LinkExchange> exchange_;  // set once in the initialiser
+  std::uint32_t linkSalt_ = 0;
+
+  NodeCard card_;
+  bool running_ = false;
+  double startedAt_ = 0;
+  TaskHandle timer_;
+  std::map<Data, Peer> peers_;
+  std::unordered_map<std::uint32_t, Data> linkIndex_;
+  std::map<Endpoint, Probe> probes_;
+  double lastWanted_ = 0;
+  struct Learned {
+    std::int64_t total = 0;
+    std::map<Data, std::int64_t> by;
+  };
+  Learned learned_;
+  std::unique_ptr<MainlineDHT> dht4_;
+  std::unique_ptr<MainlineDHT> dht6_;
+  std::vector<Endpoint> routers_;
+  std::map<Data, double> lastLookup_;
+  double lastPEX_ = 0;
+  double lastCrawl_ = 0;
+  std::int64_t crawlIndex_ = 0;
+  double lastCache_ = 0;
+  std::uint8_t channel_ = 0;
+  float position_ = 0;
+  std::optional<Data> presence_;
+  GossipStore store_;
+  double lastReconcile_ = 0;
+  double lastPrune_ = 0;
+  std::int64_t relayBudget_ = 0;
+  RelayStats relayStats_;
+  std::map<Data, double> lastRefusalSent_;
+  double lastRelayAt_ = -1e9;
+  double lastRelayUpkeep_ = 0;
+  std::set<Data> nearRelayed_;
+  Defences defences_;
+  bool actAsVersion09_ = false;  // test hooks only
+  std::map<Endpoint, std::set<Data>> selfSeen_;
+  std::unordered_map<Endpoint, double> sentTo_;
+  std::optional<double> unsolicitedAt_;
+  bool everHeard_ = false;
+  struct LocalCache {
+    double at = -1e9;
+    std::vector<Endpoint> endpoints;
+  };
+  LocalCache localCache_;
+  Counters counters_;
+  Rates rates_;
+  double lastStats_ = 0;
+  double lastSnapshot_ = 0;
+  std::function<void(IntakeRoute)> routeWatch_;  // test hooks only
+  mutable LockedBox<MeshSnapshot> snapshotBox_;
+};
+
+}  // namespace rivok

@@ -1,0 +1,109 @@
+#pragma once
+
+// Test targets only: a seeded random source for a node, and a look at and
+// into its queue-owned state. Call the accessors on the node's queue.
+#if !defined(RIVOK_TEST_BUILD)
+#error "MeshNodeTestHooks.hpp belongs to test targets only"
+#endif
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+#include "RivokNet/Mesh/MeshNode.hpp"
+
+namespace rivok {
+
+struct MeshNodeTestHooks {
+  using Peer = MeshNode::Peer;
+  using Route = MeshNode::IntakeRoute;
+
+  static void setRandom(MeshNode::Options& options, MeshNode::RandomSource random) {
+    options.random = std::move(random);
+  }
+  static void actAsVersion09(MeshNode& node) { node.actAsVersion09_ = true; }
+
+  static std::map<Data, Peer>& peers(MeshNode& node) { return node.peers_; }
+  /// A peer with a landed link key: linked, reached at `endpoint`.
+  static Peer& link(MeshNode& node, const Data& key, const LinkSecret& secret, std::uint32_t theirLink,
+                    std::optional<Endpoint> endpoint) {
+    auto [it, added] = node.peers_.try_emplace(key, key, "seed", node.clock_());
+    Peer& peer = it->second;
+    peer.secret = secret;
+    peer.theirLink = theirLink;
+    peer.endpoint = endpoint;
+    peer.linked = true;
+    peer.linkedAt = node.clock_();
+    peer.lastHeard = node.clock_();
+    return peer;
+  }
+  static std::map<Endpoint, MeshNode::Probe>& probes(MeshNode& node) { return node.probes_; }
+  static std::map<Endpoint, std::set<Data>>& selfSeen(MeshNode& node) { return node.selfSeen_; }
+  static std::unordered_map<Endpoint, double>& sentTo(MeshNode& node) { return node.sentTo_; }
+  static std::optional<double>& unsolicitedAt(MeshNode& node) { return node.unsolicitedAt_; }
+  static bool& everHeard(MeshNode& node) { return node.everHeard_; }
+  static MeshNode::Counters& counters(MeshNode& node) { return node.counters_; }
+  static const MeshNode::Rates& rates(MeshNode& node) { return node.rates_; }
+  static GossipStore& store(MeshNode& node) { return node.store_; }
+  static std::map<Data, double>& lastLookup(MeshNode& node) { return node.lastLookup_; }
+  static std::uint8_t channel(MeshNode& node) { return node.channel_; }
+  static float position(MeshNode& node) { return node.position_; }
+  static const std::optional<Data>& presence(MeshNode& node) { return node.presence_; }
+  static std::int64_t relayBudget(MeshNode& node) { return node.relayBudget_; }
+  static const NodeCard& card(MeshNode& node) { return node.card_; }
+  static double& lastRelayAt(MeshNode& node) { return node.lastRelayAt_; }
+  static std::uint32_t linkSalt(MeshNode& node) { return node.linkSalt_; }
+  static Data exchangeKey(MeshNode& node) { return node.exchange_->publicKey(); }
+  static MainlineDHT* dht4(MeshNode& node) { return node.dht4_.get(); }
+  static MainlineDHT* dht6(MeshNode& node) { return node.dht6_.get(); }
+  static const std::vector<Endpoint>& routers(MeshNode& node) { return node.routers_; }
+
+  /// The tick's stamps, in step order.
+  struct Stamps {
+    double wanted, crawl, relayUpkeep, reconcile, prune, stats, snapshot, cache;
+  };
+  static Stamps stamps(MeshNode& node) {
+    return {node.lastWanted_, node.lastCrawl_, node.lastRelayUpkeep_, node.lastReconcile_,
+            node.lastPrune_,  node.lastStats_, node.lastSnapshot_,    node.lastCache_};
+  }
+
+  static void watchIntake(MeshNode& node, std::function<void(Route)> watch) {
+    node.routeWatch_ = std::move(watch);
+  }
+  static void onDatagram(MeshNode& node, const Data& bytes, const Endpoint& from) {
+    node.onDatagram(bytes, from);
+  }
+  static void handleWire(MeshNode& node, const Data& bytes, const Endpoint& from, std::optional<Data> relay) {
+    node.handleWire(bytes, from, relay);
+  }
+  static bool sendLink(MeshNode& node, Wire::LinkKind kind, const Data& payload, const Data& to) {
+    return node.sendLink(kind, payload, to);
+  }
+  static bool transmit(MeshNode& node, const Data& bytes, const Endpoint& to) {
+    return node.transmit(bytes, to);
+  }
+  static std::uint64_t wallMillis(MeshNode& node) { return node.wallMillis(); }
+  static bool isNonPresenceFrame(const Data& bytes) { return MeshNode::isNonPresenceFrame(bytes); }
+  static std::size_t activeCount(MeshNode& node) { return node.activePeers().size(); }
+
+  static MeshSnapshot build(MeshNode& node, double now) { return node.buildSnapshot(now); }
+  static NATKind natKind(MeshNode& node) { return node.natKind(); }
+  static bool offersRelays(MeshNode& node) { return node.offersRelays(); }
+
+  static void connectBody(MeshNode& node, const std::vector<Endpoint>& endpoints, const std::string& source) {
+    node.connectBody(endpoints, source);
+  }
+  static void noteSelfSeen(MeshNode& node, const Endpoint& endpoint, const Data& reporter) {
+    node.noteSelfSeen(endpoint, reporter);
+  }
+  static std::vector<Endpoint> publicEndpoints(MeshNode& node) { return node.publicEndpoints(); }
+  static bool isOwnEndpoint(MeshNode& node, const Endpoint& endpoint) { return node.isOwnEndpoint(endpoint); }
+  static std::vector<Endpoint> advertisedAddresses(MeshNode& node) { return node.advertisedAddresses(); }
+  static std::string localServiceName(MeshNode& node) { return node.localServiceName(); }
+  static MeshNode::Resolved resolve(const HostLookup& lookup, const std::vector<std::string>& seedHosts,
+                                    const std::vector<std::string>& routerHosts, bool useDHT) {
+    return MeshNode::resolveHostTexts(lookup, seedHosts, routerHosts, useDHT);
+  }
+};
+
+}  // namespace rivok
