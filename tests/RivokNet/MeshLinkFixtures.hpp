@@ -71,3 +71,66 @@ inline SentKinds kindsOf(const std::vector<ScriptedTransport::Sent>& sent, std::
 }
 
 }  // namespace rivok::testing
+
+namespace rivok::testing {
+
+/// Two scripted nodes on one virtual timeline; the test carries their
+/// datagrams across by hand.
+class NodePair {
+ public:
+  NodePair(NodeSetup a = linkSetup(1), NodeSetup b = linkSetup(2)) : a(a), b(b) {
+    this->a.start();
+    this->b.start();
+  }
+
+  /// Hands every datagram one node sent to the other, from its endpoint.
+  /// Returns how many were carried.
+  std::size_t carry(NodeHarness& from, NodeHarness& to) {
+    auto sent = std::move(from.scripted->sent);
+    from.scripted->sent.clear();
+    const Endpoint source = &from == &a ? atA : atB;
+    for (const auto& datagram : sent) {
+      to.on([&](MeshNode& n) {
+        Hooks::onDatagram(n, datagram.bytes, source);
+        return 0;
+      });
+    }
+    return sent.size();
+  }
+  /// Carries both ways until both are quiet.
+  void settle() {
+    for (int round = 0; round < 20; ++round) {
+      if (carry(a, b) + carry(b, a) == 0) return;
+    }
+  }
+  void advance(double seconds) {
+    a.clock.advance(seconds);
+    b.clock.advance(seconds);
+  }
+  /// `from` learns `to` as a peer at its endpoint.
+  void meet(NodeHarness& from, NodeHarness& to) {
+    const Endpoint where = &to == &a ? atA : atB;
+    const Data key = to.node->identity().publicKey();
+    from.on([&](MeshNode& n) {
+      auto& peer = Hooks::peers(n).try_emplace(key, key, "seed", from.clock.uptime()).first->second;
+      peer.candidates = {where};
+      peer.wanted = true;
+      return 0;
+    });
+  }
+  MeshNode::Peer peerOf(NodeHarness& at, NodeHarness& other) {
+    const Data key = other.node->identity().publicKey();
+    return at.on([&](MeshNode& n) { return Hooks::peers(n).at(key); });
+  }
+  bool knows(NodeHarness& at, NodeHarness& other) {
+    const Data key = other.node->identity().publicKey();
+    return at.on([&](MeshNode& n) { return Hooks::peers(n).contains(key); });
+  }
+
+  const Endpoint atA = Endpoint::fromV4(0x2E000101, 7000);
+  const Endpoint atB = Endpoint::fromV4(0x2E000202, 7000);
+  NodeHarness a;
+  NodeHarness b;
+};
+
+}  // namespace rivok::testing
