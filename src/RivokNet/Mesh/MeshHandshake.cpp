@@ -289,6 +289,7 @@ void MeshNode::handleWelcome(const Wire::Signed& packet, const Handshake& h, con
   peer.linked = true;
   peer.attempts = 0;
   peer.lastHeard = now;
+  defences_.provisional.erase(sender);
 
   if (relayKey) {
     if (!wasLinked || !peer.endpoint) {

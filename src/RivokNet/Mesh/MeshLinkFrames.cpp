@@ -52,6 +52,8 @@ void MeshNode::handleLinkFrame(const Wire::LinkFrame& frame, const Endpoint& fro
     peer.linked = true;
     peer.linkedAt = now;
     peer.attempts = 0;
+    // Linked: no longer a stranger whose entry the tidy pass may drop.
+    defences_.provisional.erase(key);
   }
   const bool cardSent = peer.cardSent;
   peers_.insert_or_assign(key, std::move(peer));
