@@ -236,6 +236,79 @@ TEST(MeshLinkSimulation, APeerNodeTrimsWhatItHoldsAboveMaxLinksPlusSix) {
   });
 }
 
+TEST(MeshLinkSimulation, AHundredNodesBehindEveryKindOfNATLinkToARelaySeedWithinThreeSeconds) {
+  LinkSim sim(10);
+  std::vector<LinkSim::Host*> seeds;
+  for (std::uint8_t i = 0; i < 3; ++i)
+    seeds.push_back(&sim.add(static_cast<std::uint8_t>(1 + i), MemorySwitch::NAT::open, NodeRole::relay));
+  const MemorySwitch::NAT kinds[] = {MemorySwitch::NAT::open, MemorySwitch::NAT::fullCone,
+                                     MemorySwitch::NAT::restricted, MemorySwitch::NAT::symmetric};
+  std::vector<LinkSim::Host*> riders;
+  for (int i = 0; i < 100; ++i) {
+    riders.push_back(&sim.add(static_cast<std::uint8_t>(10 + i), kinds[i % 4]));
+  }
+  for (auto* rider : riders) {
+    for (auto* seed : seeds) rider->node->connect({seed->transport->endpoint()});
+  }
+  sim.run(3);
+  int unlinked = 0;
+  for (auto* rider : riders) {
+    bool any = false;
+    for (auto* seed : seeds) any = any || sim.linked(*rider, *seed);
+    unlinked += any ? 0 : 1;
+  }
+  EXPECT_EQ(unlinked, 0);
+  for (auto* seed : seeds) {
+    const DefenceStats stats = seed->node->snapshot().defence;
+    EXPECT_EQ(stats.peersBanned, 0);
+  }
+}
+
+TEST(MeshLinkSimulation, AFloodOfThrowawayKeysFromSpoofedEndpointsStaysWithinTheBudgets) {
+  LinkSim sim(11);
+  auto& target = sim.add(1);
+  const Endpoint at = target.transport->endpoint();
+  SplitMix64 rng(77);
+  const double start = sim.clock.uptime();
+  // 1000 large hellos a second for 3 s, each from a fresh key at a random
+  // public address.
+  for (int second = 0; second < 3; ++second) {
+    for (int i = 0; i < 1000; ++i) {
+      Data raw;
+      while (raw.size() < 32) appendBE<std::uint64_t>(raw, rng.next());
+      const Identity throwaway(*crypto::Ed25519PrivateKey::fromRaw(raw), 0);
+      Handshake hs;
+      hs.card = NodeCard{NodeRole::peer, "test", "tests", 0, {}};
+      hs.exchange = LinkExchange().publicKey();
+      Data payload = hs.encoded();
+      payload.resize(bigHello, 0);
+      const auto from = Endpoint::fromV4(0x30000000u + static_cast<std::uint32_t>(rng.next() % 0x0F000000u),
+                                         static_cast<std::uint16_t>(1 + rng.next() % 60000));
+      sim.net->forge(*Wire::seal(Wire::SignedKind::hello, payload, throwaway, rng.next() >> 20), from, at,
+                     sim.clock.uptime() + i * 0.001);
+    }
+    sim.run(1);
+  }
+  const double elapsed = sim.clock.uptime() - start;
+  sim.on(target, [&](MeshNode& n) {
+    const auto& d = Hooks::defences(n);
+    EXPECT_LE(d.stats.greetingsAnswered, 40 + 20 * elapsed);
+    EXPECT_LE(d.stats.cookiesSent, 200 + 200 * elapsed);
+    EXPECT_GT(d.stats.cookiesSent, 0);
+    EXPECT_LE(d.provisional.size(), 512u);
+    EXPECT_LE(Hooks::peers(n).size(), 512u);
+    EXPECT_LE(Hooks::linkIndex(n).size(), 512u);
+    EXPECT_LE(d.greetFromEndpoint.count(), 4096u);
+    EXPECT_LE(d.greetFromHost.count(), 4096u);
+    EXPECT_LE(d.greetFromKey.count(), 4096u);
+    // Greeting them back is held to the outgoing budget.
+    std::size_t logged = 0;
+    for (const auto& [time, sent] : Hooks::hellos(n).byTime) logged += sent.size();
+    EXPECT_LE(static_cast<double>(logged), 120 + 60 * elapsed);
+    return 0;
+  });
+}
+
 /// Two nodes on real UDP sockets on loopback, each with its own threaded
 /// queue; only the clocks are the real ones.
 TEST(MeshLinkLoopback, TwoNodesOnRealSocketsLinkAndExchangePings) {
