@@ -17,7 +17,9 @@ Endpoint upkeepEndpoint(std::uint32_t n) {
 }
 
 TEST(MeshUpkeep, ProbesAreTriedEightTimesAndAFewPerTick) {
-  for (const auto& [role, perTick] : {std::pair{NodeRole::peer, 8u}, std::pair{NodeRole::relay, 40u}}) {
+  for (const auto& rolePerTick : {std::pair{NodeRole::peer, 8u}, std::pair{NodeRole::relay, 40u}}) {
+    const NodeRole role = rolePerTick.first;
+    const unsigned perTick = rolePerTick.second;
     NodeHarness h(linkSetup(1, role));
     h.start();
     h.on([&](MeshNode& n) {
