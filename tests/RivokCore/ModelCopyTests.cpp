@@ -221,7 +221,8 @@ TEST(YourModelsTests, WritesPicturesThenModelsThenMaterialsAndRemovesLast) {
   putCopyFile(root / "textures/a.png", "old");
   YourModels::write({{"models/deep/a.obj", copyBytes("A")},
                      {"textures/a.png", std::nullopt},
-                     {"textures/b.png", std::nullopt}},
+                     {"textures/b.png", std::nullopt},
+                     {"gone/deeper/c.png", std::nullopt}},
                     root);
   EXPECT_EQ(readCopyText(root / "models/deep/a.obj"), "A");
   EXPECT_FALSE(fs::exists(root / "textures/a.png"));

@@ -229,7 +229,13 @@ void YourModels::write(const std::map<std::string, std::optional<Data>>& files,
       writeFileAtomically(target, *entry->second);
       continue;
     }
-    checkCopyFolders(folder, entry->first, false);
+    try {
+      checkCopyFolders(folder, entry->first, false);
+    } catch (const FileError& error) {
+      // No folder, so no file to remove.
+      if (error.kind() == FileErrorKind::missing) continue;
+      throw;
+    }
     struct stat info {};
     if (::lstat(target.c_str(), &info) != 0) {
       if (errno == ENOENT) continue;
