@@ -1,20 +1,26 @@
 // Fuzzes the scenery book readers. The first byte picks the reader (forests,
-// crowds, herds, flocks, life, prop scene, props, structures, villages); the
-// rest is the book. Reading gives a book or throws MapDecodeError; a life book
-// that reads is also checked, and each grazing group's walk is asked for a few
-// moments; props that read are turned into copies along a straight road, and
-// bent copies bent; a villages book that reads is asked for a style.
+// crowds, herds, flocks, life, prop scene, props, city kit, chart, a chart's
+// JPEG, landmarks, structures, villages); the rest is the book. Reading gives a book or throws
+// MapDecodeError; a life book that reads is also checked, and each grazing group's walk is asked for a few
+// moments; props that read are turned into copies along a straight road, and bent copies bent. The chart is
+// checked with its own bytes as both pictures.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
 
+#include "RivokCore/Books/ChartBook.hpp"
+#include "RivokCore/Books/CityKit.hpp"
 #include "RivokCore/Books/CrowdBooks.hpp"
 #include "RivokCore/Books/ForestBook.hpp"
+#include "RivokCore/Books/LandmarkBook.hpp"
 #include "RivokCore/Books/LifeBook.hpp"
+#include "RivokCore/Maps/JPEGHeader.hpp"
 #include "RivokCore/Models/MapProps.hpp"
 #include "RivokCore/Models/PropCopy.hpp"
 #include "RivokCore/Models/PropScene.hpp"
@@ -41,6 +47,21 @@ void sceneryLife(rivok::ByteView bytes) {
   }
 }
 
+void sceneryChart(rivok::ByteView bytes) {
+  const rivok::Data copy(bytes.begin(), bytes.end());
+  (void)rivok::ChartBook::check(bytes, {{"chart.png", copy}, {"chart.jpg", copy}}, false,
+                                std::set<std::string>{"tower"}, std::nullopt);
+  (void)rivok::ChartBook::read(bytes).subtitleFor("Col de la Croix");
+}
+
+void sceneryJpeg(rivok::ByteView bytes) {
+  if (const auto size = rivok::JPEGHeader::size(bytes)) {
+    if (size->width < 1 || size->width > 65'535 || size->height < 1 || size->height > 65'535) std::abort();
+  }
+  (void)rivok::ChartBook::pictureProblem(bytes, "chart.jpg");
+  (void)rivok::ChartBook::pictureProblem(bytes, "chart.png");
+}
+
 class SceneryRoad : public rivok::PropRoad {
  public:
   double length() const override { return 1000; }
@@ -65,13 +86,28 @@ void sceneryProps(rivok::ByteView bytes) {
   }
 }
 
+void sceneryLandmarks(rivok::ByteView bytes) {
+  const rivok::LandmarkBook book = rivok::LandmarkBook::read(bytes);
+  (void)rivok::LandmarkBook::check(bytes, {"tower"}, {"a.png"}, {"main"}, std::nullopt);
+  (void)rivok::LandmarkBook::check(bytes, {}, {}, {}, std::set<std::string>{"plate"});
+  for (const auto& [kind, landmark] : book.landmarks) {
+    for (const auto& [part, turn] : landmark.turn) {
+      for (std::size_t i : {std::size_t{0}, std::size_t{63}, std::numeric_limits<std::size_t>::max()}) {
+        (void)turn.period(i);
+        (void)turn.phase(i);
+      }
+    }
+    if (landmark.board) (void)landmark.board->pictures();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const rivok::ByteView bytes(data + 1, size - 1);
   try {
-    switch (data[0] % 9) {
+    switch (data[0] % 13) {
       case 0:
         (void)rivok::ForestBook::read(bytes);
         break;
@@ -95,17 +131,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         sceneryProps(bytes);
         break;
       case 7:
+        (void)rivok::CityKit::read(bytes);
+        (void)rivok::CityKit::check(bytes, {"bench"});
+        break;
+      case 8:
+        sceneryChart(bytes);
+        break;
+      case 9:
+        sceneryJpeg(bytes);
+        break;
+      case 10:
+        sceneryLandmarks(bytes);
+        break;
+      case 11:
         (void)rivok::StructureBook::read(bytes);
         (void)rivok::StructureBook::check(bytes);
         break;
-      case 8: {
+      default: {
         const rivok::VillageBook book = rivok::VillageBook::read(bytes);
         (void)book.style("a", "r");
         (void)rivok::VillageBook::check(bytes, {"plaza"});
         break;
       }
-      default:
-        break;
     }
   } catch (const rivok::MapDecodeError&) {
   }
