@@ -10,12 +10,10 @@
 #include "RivokCore/Course/Course.hpp"
 #include "RivokPlatform/Storage/JsonRecord.hpp"
 
-namespace rivok {
+namespace rivok::RouteDressing {
 namespace {
 
-using RouteDressing::Overhead;
-using RouteDressing::Race;
-using Kind = Overhead::Kind;
+using MarkKind = Overhead::Kind;
 
 /// What a dressing test sets of a course; everything else is a flat road.
 struct DressingSetup {
@@ -112,9 +110,9 @@ Course dressingCourse(const DressingSetup& setup) {
   return Course::fromJson(RecordReader(stored, "course"));
 }
 
-std::vector<Overhead> mainMarks(const Course& course, const std::optional<Race>& race,
-                                const std::vector<CourseFork>& forks = {}) {
-  return RouteDressing::overheads(course, course.totalLength(), 0, false, true, forks, race);
+std::vector<Overhead> dressingMainMarks(const Course& course, const std::optional<Race>& race,
+                                        const std::vector<CourseFork>& forks = {}) {
+  return overheads(course, course.totalLength(), 0, false, true, forks, race);
 }
 
 TEST(RouteDressingTest, RacesFollowThePlanAndTheLap) {
@@ -188,60 +186,60 @@ TEST(RouteDressingTest, StartFinishAndFeatureMarks) {
   };
   using FK = CourseFeature::Kind;
   const std::vector<Case> cases = {
-      {"no race", {}, std::nullopt, {{Kind::line(), 4}}},
-      {"start at 10 m", {}, Race{10, 2000}, {{Kind::raceStart(), 4}, {Kind::finish(), 2000}}},
+      {"no race", {}, std::nullopt, {{MarkKind::line(), 4}}},
+      {"start at 10 m", {}, Race{10, 2000}, {{MarkKind::raceStart(), 4}, {MarkKind::finish(), 2000}}},
       // The roll-out line 7 m before a race start at 11 m gives way to it.
-      {"start at 11 m", {}, Race{11, 2000}, {{Kind::raceStart(), 11}, {Kind::finish(), 2000}}},
+      {"start at 11 m", {}, Race{11, 2000}, {{MarkKind::raceStart(), 11}, {MarkKind::finish(), 2000}}},
       {"start at 100 m",
        {},
        Race{100, 2000},
-       {{Kind::rollOut(), 4}, {Kind::raceStart(), 100}, {Kind::finish(), 2000}}},
-      {"2500 m race", {}, Race{0, 2500}, {{Kind::raceStart(), 4}, {Kind::finish(), 2500}}},
+       {{MarkKind::rollOut(), 4}, {MarkKind::raceStart(), 100}, {MarkKind::finish(), 2000}}},
+      {"2500 m race", {}, Race{0, 2500}, {{MarkKind::raceStart(), 4}, {MarkKind::finish(), 2500}}},
       {"2500.5 m race",
        {},
        Race{0, 2500.5},
-       {{Kind::raceStart(), 4}, {Kind::flammeRouge(), 1500.5}, {Kind::finish(), 2500.5}}},
+       {{MarkKind::raceStart(), 4}, {MarkKind::flammeRouge(), 1500.5}, {MarkKind::finish(), 2500.5}}},
       // A finish beyond the stretch has no place; the start marks still stand.
       {"finish off the road",
        DressingSetup{}.withLength(3000),
        Race{100, 5000},
-       {{Kind::rollOut(), 4}, {Kind::raceStart(), 100}}},
+       {{MarkKind::rollOut(), 4}, {MarkKind::raceStart(), 100}}},
       {"finish at the very end",
        DressingSetup{}.withLength(3000),
        Race{0, 3000},
-       {{Kind::raceStart(), 4}, {Kind::flammeRouge(), 2000}, {Kind::finish(), 2999.5}}},
+       {{MarkKind::raceStart(), 4}, {MarkKind::flammeRouge(), 2000}, {MarkKind::finish(), 2999.5}}},
       {"climbs of 499 and 500 m",
        DressingSetup{}.withFeatures(
            {dressingFeature(FK::climb, 1000, 1499), dressingFeature(FK::climb, 3000, 3500)}),
        std::nullopt,
-       {{Kind::line(), 4}, {Kind::summit(1), 3500}}},
+       {{MarkKind::line(), 4}, {MarkKind::summit(1), 3500}}},
       {"efforts: repetitions only with their count",
        DressingSetup{}.withFeatures({dressingFeature(FK::effort, 1000, 1200),
                                      dressingFeature(FK::effort, 2000, 2100, 1),
                                      dressingFeature(FK::effort, 3000, 3100, 0, 4)}),
        std::nullopt,
-       {{Kind::line(), 4}, {Kind::effort(0), 1000}, {Kind::effort(2), 3000}}},
+       {{MarkKind::line(), 4}, {MarkKind::effort(0), 1000}, {MarkKind::effort(2), 3000}}},
       // Summit (60) beats effort (50) at 49.9 m; at 50 m both stand.
       {"49.9 m apart",
        DressingSetup{}.withFeatures(
            {dressingFeature(FK::effort, 1000, 1100), dressingFeature(FK::climb, 450.1, 1049.9)}),
        std::nullopt,
-       {{Kind::line(), 4}, {Kind::summit(1), 1049.9}}},
+       {{MarkKind::line(), 4}, {MarkKind::summit(1), 1049.9}}},
       {"50 m apart",
        DressingSetup{}.withFeatures(
            {dressingFeature(FK::effort, 1000, 1100), dressingFeature(FK::climb, 450, 1050)}),
        std::nullopt,
-       {{Kind::line(), 4}, {Kind::effort(0), 1000}, {Kind::summit(1), 1050}}},
+       {{MarkKind::line(), 4}, {MarkKind::effort(0), 1000}, {MarkKind::summit(1), 1050}}},
       // Equal priorities: the smaller s wins.
       {"equal priority",
        DressingSetup{}.withFeatures(
            {dressingFeature(FK::effort, 1040, 1100), dressingFeature(FK::effort, 1000, 1100)}),
        std::nullopt,
-       {{Kind::line(), 4}, {Kind::effort(1), 1000}}},
+       {{MarkKind::line(), 4}, {MarkKind::effort(1), 1000}}},
   };
   for (const Case& c : cases) {
     const Course course = dressingCourse(c.setup);
-    EXPECT_EQ(mainMarks(course, c.race), c.want) << c.name;
+    EXPECT_EQ(dressingMainMarks(course, c.race), c.want) << c.name;
   }
 }
 
@@ -251,14 +249,14 @@ TEST(RouteDressingTest, WrappingSideStretchesAndEmptyLengths) {
       {dressingFeature(FK::effort, 10, 100), dressingFeature(FK::effort, 4980, 5100),
        dressingFeature(FK::effort, 7000, 7100)}));
   // On a 5000 m loop 10 and 4980 are 30 m apart: the smaller s stands.
-  EXPECT_EQ(RouteDressing::overheads(course, 5000, 0, true, false, {}, std::nullopt),
-            (std::vector<Overhead>{{Kind::effort(0), 10}}));
+  EXPECT_EQ(overheads(course, 5000, 0, true, false, {}, std::nullopt),
+            (std::vector<Overhead>{{MarkKind::effort(0), 10}}));
   // A side stretch uses only the features starting on it, placed from its offset.
-  EXPECT_EQ(RouteDressing::overheads(course, 3000, 4500, false, false, {}, std::nullopt),
-            (std::vector<Overhead>{{Kind::effort(1), 480}, {Kind::effort(2), 2500}}));
-  EXPECT_EQ(RouteDressing::overheads(course, 20000, 0, true, false, {}, std::nullopt).size(), 3u);
+  EXPECT_EQ(overheads(course, 3000, 4500, false, false, {}, std::nullopt),
+            (std::vector<Overhead>{{MarkKind::effort(1), 480}, {MarkKind::effort(2), 2500}}));
+  EXPECT_EQ(overheads(course, 20000, 0, true, false, {}, std::nullopt).size(), 3u);
   for (double length : {0.0, -5.0}) {
-    EXPECT_TRUE(RouteDressing::overheads(course, length, 0, true, true, {}, Race{0, 100}).empty()) << length;
+    EXPECT_TRUE(overheads(course, length, 0, true, true, {}, Race{0, 100}).empty()) << length;
   }
 }
 
@@ -272,15 +270,16 @@ TEST(RouteDressingTest, ForkGantriesTryTheirPositionsInOrder) {
       dressingFork(5, 150),   // every trial is off the road or near the start line
       dressingFork(6, 6000),
   };
-  EXPECT_EQ(mainMarks(course, std::nullopt, forks), (std::vector<Overhead>{{Kind::line(), 4},
-                                                                           {Kind::fork(3), 830},
-                                                                           {Kind::fork(4), 2780},
-                                                                           {Kind::effort(0), 2830},
-                                                                           {Kind::fork(6), 5830}}));
-  EXPECT_TRUE((Overhead{Kind::fork(3), 1}).isGantry());
-  EXPECT_FALSE((Overhead{Kind::summit(3), 1}).isGantry());
-  EXPECT_NE(Kind::fork(3), Kind::fork(4));
-  EXPECT_NE(Kind::fork(3), Kind::summit(3));
+  EXPECT_EQ(dressingMainMarks(course, std::nullopt, forks),
+            (std::vector<Overhead>{{MarkKind::line(), 4},
+                                   {MarkKind::fork(3), 830},
+                                   {MarkKind::fork(4), 2780},
+                                   {MarkKind::effort(0), 2830},
+                                   {MarkKind::fork(6), 5830}}));
+  EXPECT_TRUE((Overhead{MarkKind::fork(3), 1}).isGantry());
+  EXPECT_FALSE((Overhead{MarkKind::summit(3), 1}).isGantry());
+  EXPECT_NE(MarkKind::fork(3), MarkKind::fork(4));
+  EXPECT_NE(MarkKind::fork(3), MarkKind::summit(3));
 }
 
 TEST(RouteDressingTest, PowerUpGates) {
@@ -318,17 +317,15 @@ TEST(RouteDressingTest, PowerUpGates) {
        {1200, 3700, 6200}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(RouteDressing::powerUpGates(dressingCourse(c.setup)), c.want) << c.name;
+    EXPECT_EQ(powerUpGates(dressingCourse(c.setup)), c.want) << c.name;
   }
   // On a lap the marks are measured at the gate's place on the lap: an effort
   // at 4200 stands at 1200 of a 3000 m lap and moves the first gate, and the
   // finish at 9000 stands at the lap's start.
-  const Course lapped = dressingCourse(DressingSetup{}
-                                           .withFinish(9000)
-                                           .withFeatures({dressingFeature(FK::effort, 4200, 4210)})
-                                           .asLap(3000));
-  EXPECT_EQ(RouteDressing::powerUpGates(lapped), (std::vector<double>{1260, 3700, 6200}));
+  const Course lapped = dressingCourse(
+      DressingSetup{}.withFinish(9000).withFeatures({dressingFeature(FK::effort, 4200, 4210)}).asLap(3000));
+  EXPECT_EQ(powerUpGates(lapped), (std::vector<double>{1260, 3700, 6200}));
 }
 
 }  // namespace
-}  // namespace rivok
+}  // namespace rivok::RouteDressing
