@@ -18,6 +18,7 @@ packages=(
   libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libepoxy-dev libx11-dev mesa-utils
   locales pngcheck python3 zip unzip
   python3-libtorrent
+  libavahi-client-dev avahi-daemon avahi-utils dbus-daemon
 )
 # A Clang build (CXX=clang++) needs the compiler itself.
 if [[ "${CXX:-}" == *clang* ]]; then

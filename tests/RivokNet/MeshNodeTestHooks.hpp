@@ -37,6 +37,57 @@ struct MeshNodeTestHooks {
     peer.lastHeard = node.clock_();
     return peer;
   }
+  static MeshNode::Defences& defences(MeshNode& node) { return node.defences_; }
+  static HelloLog& hellos(MeshNode& node) { return node.hellos_; }
+  static std::unordered_map<std::uint32_t, Data>& linkIndex(MeshNode& node) { return node.linkIndex_; }
+  static std::uint32_t ownLinkID(MeshNode& node, const Data& key) { return node.ownLinkID(key); }
+  static void setLocal(MeshNode& node, std::uint8_t channel, float position) {
+    node.channel_ = channel;
+    node.position_ = position;
+  }
+
+  // The link handshake, greetings, frames, upkeep and defences.
+  static std::optional<Data> makeHello(MeshNode& node, bool padded, std::optional<Data> cookie,
+                                       bool profile) {
+    return node.makeHello(padded, cookie, std::nullopt, profile);
+  }
+  static Handshake ownHandshake(MeshNode& node, bool withheld) {
+    return node.ownHandshake(*node.exchange_, withheld);
+  }
+  static std::size_t welcomeSize(MeshNode& node, std::uint64_t echo, const Endpoint& seen, bool known) {
+    return node.welcomeSize(echo, seen, known);
+  }
+  static Data cookie(const Endpoint& endpoint, const Data& sender, const Data& key) {
+    return MeshNode::cookie(endpoint, sender, key);
+  }
+  static float ringDistance(MeshNode& node, float a, float b, std::uint8_t channel) {
+    return node.ringDistance(a, b, channel);
+  }
+  static void mergeEndpoints(MeshNode& node, const std::vector<Endpoint>& endpoints, Peer& peer,
+                             bool allowPrivate) {
+    node.mergeEndpoints(endpoints, peer, allowPrivate);
+  }
+  static void sendHello(MeshNode& node, const Data& key) { node.sendHello(key); }
+  static bool greet(MeshNode& node, const Endpoint& endpoint, std::optional<Data> key) {
+    return node.greet(endpoint, key);
+  }
+  static void sendCard(MeshNode& node, const Data& key, bool force) { node.sendCard(key, force); }
+  static void dropLink(MeshNode& node, const Data& key, bool wanted) { node.dropLink(key, wanted); }
+  static void strike(MeshNode& node, const Data& key, double points, double now) {
+    node.strike(key, points, now);
+  }
+  static void writerOverBudget(MeshNode& node, const Data& writer, std::uint64_t time, double now) {
+    node.writerOverBudget(writer, time, now);
+  }
+  static bool admitLinkFrame(MeshNode& node, const Data& key, Wire::LinkKind kind, const Data& payload,
+                             double now) {
+    return node.admitLinkFrame(key, kind, payload, now);
+  }
+  static void noteProvisional(MeshNode& node, const Data& key) { node.noteProvisional(key); }
+  static void runProbes(MeshNode& node, double now) { node.runProbes(now); }
+  static void manageLinks(MeshNode& node, double now) { node.manageLinks(now); }
+  static void keepLinks(MeshNode& node, double now) { node.keepLinks(now); }
+  static void tidyDefences(MeshNode& node, double now) { node.tidyDefences(now); }
   static std::map<Endpoint, MeshNode::Probe>& probes(MeshNode& node) { return node.probes_; }
   static std::map<Endpoint, std::set<Data>>& selfSeen(MeshNode& node) { return node.selfSeen_; }
   static std::unordered_map<Endpoint, double>& sentTo(MeshNode& node) { return node.sentTo_; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "RivokCore/Maps/JPEGHeader.hpp"
 #include "RivokCore/Maps/MapWad.hpp"
 #include "RivokPlatform/Text/GroupedInteger.hpp"
 #include "RivokPlatform/Text/NumberText.hpp"
@@ -31,42 +32,13 @@ std::string sizeText(std::int64_t width, std::int64_t height) {
   return "is " + formatInteger(width) + "\u00D7" + formatInteger(height) + " px: ";
 }
 
-std::optional<PNGHeader::Size> jpegSize(ByteView all) {
-  const ByteView bytes = all.first(std::min(all.size(), PictureHeader::jpegScanBytes));
-  const std::size_t n = bytes.size();
-  if (n <= 4 || bytes[0] != 0xFF || bytes[1] != 0xD8) return std::nullopt;
-  std::size_t offset = 2;
-  // Every step moves on at least one byte, so the walk ends.
-  while (offset + 9 < n) {
-    if (bytes[offset] != 0xFF) return std::nullopt;
-    const std::uint8_t marker = bytes[offset + 1];
-    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
-      offset += 2;
-      continue;
-    }
-    if (marker == 0xFF) {
-      offset += 1;
-      continue;
-    }
-    const auto length = readBE<std::uint16_t>(bytes, static_cast<std::ptrdiff_t>(offset + 2));
-    if (length < 2) return std::nullopt;
-    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
-      const auto height = readBE<std::uint16_t>(bytes, static_cast<std::ptrdiff_t>(offset + 5));
-      const auto width = readBE<std::uint16_t>(bytes, static_cast<std::ptrdiff_t>(offset + 7));
-      if (width == 0 || height == 0) return std::nullopt;
-      return PNGHeader::Size{width, height};
-    }
-    if (marker == 0xD9 || marker == 0xDA) return std::nullopt;
-    offset += std::size_t{length} + 2;
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::optional<PNGHeader::Size> PictureHeader::size(ByteView bytes) {
   if (auto png = PNGHeader::size(bytes)) return png;
-  return jpegSize(bytes);
+  // Billboards take any frame kind; the walk looks at a marker only while ten
+  // bytes remain, and takes D8 as standing alone.
+  return JPEGHeader::walk(bytes, {.lookahead = 10, .lastBare = 0xD8, .anyFrame = true});
 }
 
 std::optional<std::string> MapTextureBudget::problem(std::int64_t width, std::int64_t height, bool ground,

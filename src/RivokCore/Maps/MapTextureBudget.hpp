@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "RivokCore/Maps/HeightGrid.hpp"
+#include "RivokCore/Maps/JPEGHeader.hpp"
 #include "RivokPlatform/Bytes/Bytes.hpp"
 
 namespace rivok {
@@ -20,7 +21,7 @@ struct PictureHeader {
   PictureHeader() = delete;
 
   /// How far into a file the JPEG marker walk looks for the frame.
-  static constexpr std::size_t jpegScanBytes = 1'048'576;
+  static constexpr std::size_t jpegScanBytes = JPEGHeader::scanBytes;
 
   /// The size of a PNG (by its header chunk) or a baseline or progressive
   /// JPEG (by its first frame marker), or nothing.

@@ -366,6 +366,14 @@ std::optional<Float3> ModelMaterials::colour(std::string_view text) {
   return Atmosphere::lin(*packed, 1);
 }
 
+std::vector<Float3> readColourList(const JSONValue& value, std::string_view path) {
+  return JSONValue::list(value, path, [](const JSONValue& element, std::string_view at) {
+    const std::optional<Float3> linear = ModelMaterials::colour(JSONValue::string(element, at));
+    if (!linear) throw MapDecodeError(std::string(at), "a colour is \"#rrggbb\"");
+    return *linear;
+  });
+}
+
 bool ModelMaterials::isTint(std::string_view name) {
   const auto isTintBase = [](std::string_view base) {
     return std::find(tints.begin(), tints.end(), base) != tints.end();

@@ -22,6 +22,8 @@
 
 namespace rivok {
 
+class JSONValue;
+
 struct ModelMaterials {
   /// A closed range of single-precision values.
   struct FloatRange {
@@ -160,6 +162,11 @@ struct ModelMaterials {
 
   bool operator==(const ModelMaterials&) const = default;
 };
+
+/// A list of "#rrggbb" texts at `path` as linear colours, in order. Throws
+/// MapDecodeError: not a list at `path`; at "<path>[i]" an element that is not
+/// a text, or a text that isn't a colour.
+std::vector<Float3> readColourList(const JSONValue& value, std::string_view path);
 
 template <>
 struct EnumTraits<ModelMaterials::Projection::Axis> {

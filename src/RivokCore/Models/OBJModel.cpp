@@ -17,6 +17,10 @@ namespace rivok {
 const OBJLimits OBJLimits::model{16'777'216, 50'000, 250'000, 4096, 1024, 256, 100'000.0f};
 const OBJLimits OBJLimits::far{16'777'216, 5'000, 250'000, 4096, 1024, 256, 100'000.0f};
 
+OBJError OBJError::tooLarge(std::uint64_t size, std::int64_t limit) {
+  return OBJError(0, "the file is " + formatInteger(size) + " bytes; a model may be " + formatInteger(limit));
+}
+
 OBJError::OBJError(std::int64_t line, std::string message)
     : std::runtime_error(line >= 1 ? "line " + formatInteger(line) + ": " + message : message),
       line(line),
@@ -98,8 +102,7 @@ class OBJReader {
 
   OBJModel read(ByteView bytes) {
     if (static_cast<std::int64_t>(bytes.size()) > limits_.bytes) {
-      throw OBJError(0, "the file is " + formatInteger(bytes.size()) + " bytes; a model may be " +
-                            formatInteger(limits_.bytes));
+      throw OBJError::tooLarge(bytes.size(), limits_.bytes);
     }
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     std::size_t start = 0;

@@ -52,6 +52,9 @@ struct OBJLimits {
 class OBJError : public std::runtime_error {
  public:
   OBJError(std::int64_t line, std::string message);
+  /// The refusal of a file over the byte limit, worded the same wherever the
+  /// size is found (before reading or after).
+  static OBJError tooLarge(std::uint64_t size, std::int64_t limit);
   std::int64_t line;
   std::string message;
   /// "line {line}: {message}", or the message alone for line 0.

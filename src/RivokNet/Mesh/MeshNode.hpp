@@ -11,16 +11,20 @@
 #include <vector>
 
 #include "RivokNet/Core/CryptoChecks.hpp"
+#include "RivokNet/Core/DataHash.hpp"
 #include "RivokNet/Core/Endpoint.hpp"
 #include "RivokNet/Core/HostLookup.hpp"
 #include "RivokNet/Core/Identity.hpp"
 #include "RivokNet/Core/LinkKeys.hpp"
 #include "RivokNet/Core/NodeRecords.hpp"
 #include "RivokNet/Core/Packets.hpp"
+#include "RivokNet/Core/RateTable.hpp"
+#include "RivokNet/Core/TokenBucket.hpp"
 #include "RivokNet/Core/UDPTransport.hpp"
 #include "RivokNet/Discovery/MainlineDHT.hpp"
 #include "RivokNet/Mesh/ArchivePolicy.hpp"
 #include "RivokNet/Mesh/GossipStore.hpp"
+#include "RivokNet/Mesh/HelloLog.hpp"
 #include "RivokNet/Mesh/MeshConfig.hpp"
 #include "RivokPlatform/Bytes/Bytes.hpp"
 #include "RivokPlatform/Concurrency/LockedBox.hpp"
@@ -121,9 +125,51 @@ class MeshNode : public std::enable_shared_from_this<MeshNode> {
   /// The greeting and misbehaviour defences; the counters show in the
   /// snapshot and discovery skips banned keys.
   struct Defences {
-    DefenceStats stats;
-    std::map<Data, double> banned;  // key → clock time the ban lasts until
+    struct HeldCookie {
+      Data cookie;
+      double at = 0;
+    };
+    struct Drops {
+      std::int64_t count = 0;
+      double since = 0;
+    };
+    struct Score {
+      double points = 0;
+      double at = 0;
+    };
+
+    /// Fresh tables and full budgets; two random cookie keys.
+    Defences();
+
+    RateTable<Endpoint> greetFromEndpoint{1, 6, 4096};
+    RateTable<Endpoint> greetFromHost{20, 60, 4096};  // keyed by `Endpoint::site`
+    RateTable<Data, DataHash> greetFromKey{1, 10, 4096};
+    TokenBucket greetBudget{20, 40, 0};
+    TokenBucket cookieBudget{200, 200, 0};
+    double busyUntil = -1;
+    Data cookieKey;
+    Data oldCookieKey;
     double cookieKeyAt = 0;
+    std::map<Endpoint, HeldCookie> cookiesHeld;
+    std::map<Endpoint, double> cookieAnswered;
+    std::map<Data, double> provisional;
+    RateTable<Endpoint> greetTo{1, 5, 4096};
+    TokenBucket greetOutBudget{60, 120, 0};
+    RateTable<Data, DataHash> linkPackets{200, 400, 8192};
+    RateTable<Data, DataHash> linkGossip{200, 400, 8192};
+    RateTable<Data, DataHash> linkItems{40, 200, 8192};
+    RateTable<Data, DataHash> relayedFrom{200, 400, 8192};
+    RateTable<Data, DataHash> relayedVia{2000, 4000, 1024};
+    RateTable<Data, DataHash> relayGreetings{1, 3, 8192};
+    RateTable<Data, DataHash> relayReplies{200, 400, 8192};
+    TokenBucket itemChecks{300, 600, 0};
+    RateTable<Data, DataHash> writers{0.5, 40, 20000};
+    std::map<Data, Drops> writerDrops;
+    std::map<Data, double> muted;  // writer key → clock time its items count again
+    std::map<Data, Score> scores;
+    std::map<Data, double> banned;  // key → clock time the ban lasts until
+    double lastTidy = 0;
+    DefenceStats stats;
   };
 
   struct Counters {
@@ -259,26 +305,83 @@ class MeshNode : public std::enable_shared_from_this<MeshNode> {
   std::string localServiceName();
   std::uint64_t randomBelow(std::uint64_t bound);
 
-  // Seams filled by the link handshake, defences, gossip, presence, relays,
-  // peer exchange and the archive; until then each does nothing
-  // (MeshSeams.cpp).
-  bool admitGreeting(const Wire::Signed& packet, const Handshake& handshake, const Endpoint& from,
-                     const std::optional<Data>& relayKey, std::size_t length);
-  void handleCookie(const Data& bytes, const Endpoint& from);
+  // Link handshake (MeshHandshake.cpp).
+  std::optional<Data> makeHello(bool padded, const std::optional<Data>& cookie,
+                                const std::optional<LinkExchange>& exchange, bool profile);
+  Handshake ownHandshake(const LinkExchange& exchange, bool withheld);
+  LinkExchange exchangeKey(const Data& key);
+  LinkExchange freshExchange();
+  /// Puts `key` at the front of `keys`, at most four kept.
+  static void noteRecentKey(const Data& key, std::vector<Data>& keys);
+  bool sendsProfile(const Data& key, bool force) const;
+  std::optional<LinkSecret> linkSecret(const Peer& peer, const Data& theirExchange,
+                                       const LinkExchange& mine) const;
+  void learnCard(const Handshake& handshake, Peer& peer) const;
+  std::string freshSource(const Endpoint& from, const std::optional<Data>& relayKey, bool hello) const;
+  bool observerLimitReached() const;
+  float ringDistance(float a, float b, std::uint8_t channel) const;
+  bool isNear(const Peer& peer) const;
+  std::uint32_t ownLinkID(const Data& key) const;
+  std::uint32_t theirLinkID(std::uint32_t salt, const Data& key) const;
   void handleHello(const Wire::Signed& packet, const Handshake& handshake, const Endpoint& from,
                    const std::optional<Data>& relayKey);
   void handleWelcome(const Wire::Signed& packet, const Handshake& handshake, const Endpoint& from,
                      const std::optional<Data>& relayKey);
+
+  // Greetings (MeshGreetings.cpp).
+  void sendHello(const Data& to);
+  bool greet(const Endpoint& endpoint, const std::optional<Data>& key);
+  void sendCard(const Data& to, bool force);
+  void noteHelloSent(const Data& hello, const std::optional<Endpoint>& to, const LinkExchange& exchange,
+                     const std::optional<Data>& key, bool profile);
+  void mergeEndpoints(const std::vector<Endpoint>& endpoints, Peer& peer, bool allowPrivate);
+  void pruneHellos(double now);
+
+  // Link frames and keep-alive (MeshLinkFrames.cpp).
   void handleLinkFrame(const Wire::LinkFrame& frame, const Endpoint& from,
                        const std::optional<Data>& relayKey);
-  void sendHello(const Data& to);
-  void sendCard(const Data& to, bool force);
+  void dispatchFrame(const Wire::LinkFrame& frame, const Data& key, const Endpoint& from,
+                     const std::optional<Data>& relayKey);
+  void noteDirect(const Endpoint& from, Peer& peer, double now);
+  void handlePong(const Data& key, std::uint64_t sent, std::uint64_t theirs);
+  void sendPing(const Data& to);
+  void dropLink(const Data& key, bool wanted);
+
+  // Link upkeep (MeshUpkeep.cpp).
   void runProbes(double now);
   void manageLinks(double now);
+  double linkValue(const Peer& peer, double now) const;
   void keepLinks(double now);
+  bool isReachable(const Endpoint& endpoint) const;
+  std::vector<Data> directIntroducers(const Peer& peer) const;
+
+  // Greeting defences and misbehaviour (MeshDefences.cpp).
+  bool admitGreeting(const Wire::Signed& packet, const Handshake& handshake, const Endpoint& from,
+                     const std::optional<Data>& relayKey, std::size_t length);
+  void handleCookie(const Data& bytes, const Endpoint& from);
+  static Data cookie(const Endpoint& endpoint, const Data& sender, const Data& key);
+  std::size_t welcomeSize(std::uint64_t echo, const Endpoint& seen, bool known);
+  bool greetingAllowed(const Endpoint& endpoint, bool force);
+  std::optional<Data> heldCookie(const Endpoint& endpoint) const;
+  void noteProvisional(const Data& key);
+  void dropProvisional(const Data& key);
+  bool admitLinkFrame(const Data& key, Wire::LinkKind kind, ByteView payload, double now);
+  void strike(const Data& key, double points, double now);
+  void writerOverBudget(const Data& writer, std::uint64_t time, double now);
   void resetDefenceBudgets();
   void tidyDefences(double now);
-  void pruneHellos(double now);
+  Data randomKey();
+
+  // Seams filled by the link handshake, defences, gossip, presence, relays,
+  // peer exchange and the archive; until then each does nothing
+  // (MeshSeams.cpp).
+  std::optional<Data> chooseRelay(const Data& key, const std::vector<Data>& among);
+  bool admitsRelayedLink(const Data& key, const std::vector<Data>& relayed) const;
+  void abandonRelay(const Data& key, const Data& relay);
+  void sendPeers(const Data& to);
+  void rebuildLearned();
+  void handleFrameKind(Wire::LinkKind kind, const Wire::LinkFrame& frame, const Data& key,
+                       const Endpoint& from, const std::optional<Data>& relayKey);
   void sendPresence(double now);
   void publishItem(const GossipItem& item);
   void publishSigned(const Data& packet);
@@ -348,6 +451,7 @@ class MeshNode : public std::enable_shared_from_this<MeshNode> {
   double lastRelayUpkeep_ = 0;
   std::set<Data> nearRelayed_;
   Defences defences_;
+  HelloLog hellos_;
   bool actAsVersion09_ = false;  // test hooks only
   std::map<Endpoint, std::set<Data>> selfSeen_;
   std::unordered_map<Endpoint, double> sentTo_;

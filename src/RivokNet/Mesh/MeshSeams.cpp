@@ -1,45 +1,31 @@
 #include "RivokNet/Mesh/MeshNode.hpp"
 
 // The node's spine calls these at their places in intake, the tick, start,
-// stop and the public operations. Until the link handshake and defences,
-// gossip, presence, relays, peer exchange and the archive fill them in, each
-// does nothing: greetings are refused, nothing is relayed, and the archive
-// reports itself off.
+// stop and the public operations. Until gossip, presence, relays, peer
+// exchange and the archive fill them in, each does nothing: nothing is
+// relayed, other link kinds are dropped, and the archive reports itself off.
 
 namespace rivok {
 
-// Link handshake, link upkeep and greeting defences.
+// Relays, peer exchange and introductions on links.
 
-bool MeshNode::admitGreeting(const Wire::Signed&, const Handshake&, const Endpoint&,
-                             const std::optional<Data>&, std::size_t) {
+std::optional<Data> MeshNode::chooseRelay(const Data&, const std::vector<Data>&) {
+  return std::nullopt;
+}
+
+bool MeshNode::admitsRelayedLink(const Data&, const std::vector<Data>&) const {
   return false;
 }
 
-void MeshNode::handleCookie(const Data&, const Endpoint&) {}
+void MeshNode::abandonRelay(const Data&, const Data&) {}
 
-void MeshNode::handleHello(const Wire::Signed&, const Handshake&, const Endpoint&,
-                           const std::optional<Data>&) {}
+void MeshNode::sendPeers(const Data&) {}
 
-void MeshNode::handleWelcome(const Wire::Signed&, const Handshake&, const Endpoint&,
-                             const std::optional<Data>&) {}
+void MeshNode::rebuildLearned() {}
 
-void MeshNode::handleLinkFrame(const Wire::LinkFrame&, const Endpoint&, const std::optional<Data>&) {}
-
-void MeshNode::sendHello(const Data&) {}
-
-void MeshNode::sendCard(const Data&, bool) {}
-
-void MeshNode::runProbes(double) {}
-
-void MeshNode::manageLinks(double) {}
-
-void MeshNode::keepLinks(double) {}
-
-void MeshNode::resetDefenceBudgets() {}
-
-void MeshNode::tidyDefences(double) {}
-
-void MeshNode::pruneHellos(double) {}
+// Every link kind but ping, pong and bye; ledger frames never get here.
+void MeshNode::handleFrameKind(Wire::LinkKind, const Wire::LinkFrame&, const Data&, const Endpoint&,
+                               const std::optional<Data>&) {}
 
 // Presence, gossip and reconciliation, discovery beyond the bootstrap, relays.
 

@@ -82,9 +82,20 @@ class RecordReader {
     fail(key, "unknown value \"" + *raw + "\"");
   }
 
+  /// A stored enumeration coded as its number: as above, with a number that
+  /// names no case reported as "unknown value 11".
+  template <TabledEnum E>
+    requires std::integral<EnumRaw<E>>
+  std::optional<E> optionalCase(std::string_view key, FieldMode mode = FieldMode::strict) const {
+    const auto raw = optional<EnumRaw<E>>(key, mode);
+    if (!raw) return std::nullopt;
+    if (auto value = enumFromRaw<E>(*raw)) return *value;
+    if (mode == FieldMode::lenient) return std::nullopt;
+    fail(key, "unknown value " + std::to_string(+*raw));
+  }
+
   /// As optionalCase, and a missing or null field throws too.
   template <TabledEnum E>
-    requires std::same_as<EnumRaw<E>, std::string_view>
   E requireCase(std::string_view key) const {
     if (auto value = optionalCase<E>(key)) return *value;
     fail(key, "missing");
@@ -93,7 +104,6 @@ class RecordReader {
   /// The case the field names, or `fallback` when it is missing, null, not
   /// text or names no case: for fields whose record survives without them.
   template <TabledEnum E>
-    requires std::same_as<EnumRaw<E>, std::string_view>
   E lenientCase(std::string_view key, E fallback) const {
     return optionalCase<E>(key, FieldMode::lenient).value_or(fallback);
   }
