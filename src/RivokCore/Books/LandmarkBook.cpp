@@ -3,7 +3,7 @@
 #include <cmath>
 #include <utility>
 
-#include "RivokCore/Books/ModelVary.hpp"
+#include "RivokCore/Models/ModelVary.hpp"
 #include "RivokCore/Models/BookFrame.hpp"
 #include "RivokCore/Models/MapProps.hpp"
 #include "RivokCore/Text/Identifiers.hpp"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "RivokCore/Books/LandmarkBook.hpp"
-#include "RivokCore/Books/ModelVary.hpp"
+#include "RivokCore/Models/ModelVary.hpp"
 #include "RivokCore/Models/BookFrame.hpp"
 #include "RivokCore/Text/Identifiers.hpp"
 #include "RivokPlatform/Json/JSONFields.hpp"

@@ -6,7 +6,7 @@
 
 #include "RivokCore/Books/LandmarkBook.hpp"
 #include "RivokCore/Books/LifeBook.hpp"
-#include "RivokCore/Books/ModelVary.hpp"
+#include "RivokCore/Models/ModelVary.hpp"
 #include "RivokCore/Models/BookFrame.hpp"
 #include "RivokCore/Models/MapProps.hpp"
 #include "RivokCore/Text/Identifiers.hpp"
