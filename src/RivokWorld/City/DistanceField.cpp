@@ -17,16 +17,9 @@ constexpr const char* distanceFieldWhat = "distance field";
 DistanceField::DistanceField(const std::vector<GroundPolygon>& polys, float bandWidth, float cellSide)
     : cell(cellSide), band(bandWidth) {
   ground::checkCellSide(cell, distanceFieldWhat);
-  Float2 lo{0, 0};
-  Float2 hi{0, 0};
-  if (!polys.empty()) {
-    lo = polys.front().lo;
-    hi = polys.front().hi;
-    for (const GroundPolygon& poly : polys) {
-      lo = {std::fmin(lo.x, poly.lo.x), std::fmin(lo.y, poly.lo.y)};
-      hi = {std::fmax(hi.x, poly.hi.x), std::fmax(hi.y, poly.hi.y)};
-    }
-  }
+  const GroundBox box = boxAround(polys);
+  const Float2 lo = box.lo;
+  const Float2 hi = box.hi;
   const float pad = band + cell;
   origin = {lo.x - pad, lo.y - pad};
   w = std::max<std::int64_t>(ground::gridCount((hi.x + pad - origin.x) / cell, distanceFieldWhat) + 2, 2);

@@ -59,4 +59,18 @@ float GroundPolygon::signedDistance(Float2 p) const {
   return contains(p) ? -d : d;
 }
 
+GroundBox boxAround(const std::vector<GroundPolygon>& polys) {
+  GroundBox box;
+  if (polys.empty()) {
+    return box;
+  }
+  box.lo = polys.front().lo;
+  box.hi = polys.front().hi;
+  for (const GroundPolygon& poly : polys) {
+    box.lo = {std::fmin(box.lo.x, poly.lo.x), std::fmin(box.lo.y, poly.lo.y)};
+    box.hi = {std::fmax(box.hi.x, poly.hi.x), std::fmax(box.hi.y, poly.hi.y)};
+  }
+  return box;
+}
+
 }  // namespace rivok

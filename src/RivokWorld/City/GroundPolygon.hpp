@@ -34,4 +34,11 @@ struct GroundPolygon {
   bool operator==(const GroundPolygon&) const = default;
 };
 
+/// The box around every polygon's box; (0, 0) to (0, 0) for none.
+struct GroundBox {
+  Float2 lo{0, 0};
+  Float2 hi{0, 0};
+};
+GroundBox boxAround(const std::vector<GroundPolygon>& polys);
+
 }  // namespace rivok

@@ -26,16 +26,9 @@ PolygonIndex::PolygonIndex(std::vector<GroundPolygon> polygons, float cellSide)
   if (polys.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
     throw GroundGridError("polygon index: too many polygons");
   }
-  Float2 lo{0, 0};
-  Float2 hi{0, 0};
-  if (!polys.empty()) {
-    lo = polys.front().lo;
-    hi = polys.front().hi;
-    for (const GroundPolygon& poly : polys) {
-      lo = {std::fmin(lo.x, poly.lo.x), std::fmin(lo.y, poly.lo.y)};
-      hi = {std::fmax(hi.x, poly.hi.x), std::fmax(hi.y, poly.hi.y)};
-    }
-  }
+  const GroundBox box = boxAround(polys);
+  const Float2 lo = box.lo;
+  const Float2 hi = box.hi;
   origin = lo;
   w = std::max<std::int64_t>(ground::gridCount((hi.x - lo.x) / cell, polygonIndexWhat) + 1, 1);
   h = std::max<std::int64_t>(ground::gridCount((hi.y - lo.y) / cell, polygonIndexWhat) + 1, 1);
