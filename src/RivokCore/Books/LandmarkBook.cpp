@@ -130,8 +130,8 @@ LandmarkBook::Landmark LandmarkBook::readLandmark(const JSONValue& value, std::s
     if (parts == nullptr) {
       throw MapDecodeError(fields.at("turn"), "turn is { \"part\": { \"period\": seconds } }");
     }
-    for (const auto& [part, spec] : *parts) {
-      landmark.turn.emplace(part, readTurn(spec, fields.at("turn") + "." + part));
+    for (const auto& [part, turnValue] : *parts) {
+      landmark.turn.emplace(part, readTurn(turnValue, fields.at("turn") + "." + part));
     }
   }
   if (const std::optional<JSONValue> fitted = fields.value("fitted")) {
