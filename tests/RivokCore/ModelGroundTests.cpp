@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "RivokCore/Models/ModelGround.hpp"
+#include "RivokCore/Roadside/ModelGround.hpp"
 #include "RivokCore/Models/OBJModel.hpp"
 
 namespace rivok {

@@ -1,4 +1,4 @@
-#include "RivokCore/Models/ModelGround.hpp"
+#include "RivokCore/Roadside/ModelGround.hpp"
 
 #include <algorithm>
 #include <limits>
