@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "RivokCore/Roadside/ModelGround.hpp"
 #include "RivokCore/Models/OBJModel.hpp"
+#include "RivokCore/Roadside/ModelGround.hpp"
 
 namespace rivok {
 namespace {
@@ -114,6 +114,30 @@ TEST(ModelGround, GathersPlacesFromTheBooks) {
   CrowdBook crowds;
   crowds.crowds["fans"].models = {"fan", "base:fan", "fan"};
   crowds.crowds["alps"].models = {"fan"};
+  // Roadside scenes by the sea or a lake stand on a lifted shore; one on
+  // land grounds a scene even when a water-side one names it too.
+  const auto roadsideScene = [](std::optional<RoadsideBook::Water> water,
+                                std::vector<std::vector<std::string>> variants) {
+    RoadsideBook::Scene scene;
+    scene.water = water;
+    for (auto& names : variants) scene.variants.push_back(RoadsideBook::Variant{.scenes = std::move(names)});
+    return scene;
+  };
+  RoadsideBook roadside;
+  roadside.scenes = {
+      {"verge", roadsideScene(std::nullopt, {{"loose"}, {"barn", "boathouse"}})},
+      {"pier", roadsideScene(RoadsideBook::Water::sea, {{"jetty"}})},
+      {"pond", roadsideScene(RoadsideBook::Water::lake, {{"jetty", "boathouse"}})},
+  };
+  // Countries come in the order of their names (alpine before coast), not of
+  // their cases; viewpoints before picnics; library boards are not listed.
+  RoadsideBoards boards;
+  boards.viewpoints = {{Biome::coast, {"sign", {}}},
+                       {Biome::alpine, {"sign", {}}},
+                       {Biome::mars, {"base:rock", {}}},
+                       {Biome::grid, {"fan", {}}}};
+  boards.picnics = {
+      {Biome::village, {"sign", {}}}, {Biome::forest, {"table", {}}}, {Biome::coast, {"table", {}}}};
 
   const auto piece = [](std::string model, double lift = 0, bool flat = false) {
     PropScene::Piece made;
@@ -129,16 +153,29 @@ TEST(ModelGround, GathersPlacesFromTheBooks) {
                  {"mixed",
                   groundScene({piece("tent"), piece("flag", 1), piece("rug", 0, true), piece("base:oak")})},
                  {"green", groundScene({piece("well")})},
-                 {"loose", groundScene({piece("cart")})}},
+                 {"loose", groundScene({piece("cart")})},
+                 {"barn", groundScene({piece("barn")})},
+                 {"jetty", groundScene({piece("jetty")})},
+                 {"boathouse", groundScene({piece("boathouse")})}},
+      .roadside = roadside,
       .villages = villages,
       .crowds = crowds,
+      .viewpoints = boards,
   };
   const ModelGround::Places expected = {
+      {"barn", {"scenes/barn.json pieces[0]"}},
       {"bench", {"props.json props[0]"}},
+      {"boathouse", {"scenes/boathouse.json pieces[0]"}},
       {"cart", {"scenes/loose.json pieces[0]"}},
-      {"fan", {"crowds.json crowds.alps", "crowds.json crowds.fans", "crowds.json crowds.fans"}},
+      {"fan",
+       {"crowds.json crowds.alps", "crowds.json crowds.fans", "crowds.json crowds.fans",
+        "viewpoints.json viewpoints.grid"}},
       {"rail", {"props.json props[3]"}},
+      {"sign",
+       {"viewpoints.json viewpoints.alpine", "viewpoints.json viewpoints.coast",
+        "viewpoints.json picnics.village"}},
       {"speaker", {"scenes/stage.json pieces[0]"}},
+      {"table", {"viewpoints.json picnics.coast", "viewpoints.json picnics.forest"}},
       {"tent", {"scenes/mixed.json pieces[0]"}},
       {"well", {"scenes/green.json pieces[0]"}},
   };

@@ -6,6 +6,7 @@
 #include <utility>
 #include <variant>
 
+#include "RivokCore/Maps/MapFile.hpp"
 #include "RivokCore/Models/ModelMaterials.hpp"
 #include "RivokCore/Models/OBJModel.hpp"
 #include "RivokCore/Text/Identifiers.hpp"
@@ -97,6 +98,15 @@ ModelGround::Places ModelGround::places(const Books& books) {
       }
     }
   }
+  if (books.roadside) {
+    // A scene set by the sea or a lake stands on a shore lifted above the
+    // water, not on the terrain.
+    for (const auto& [name, scene] : books.roadside->scenes) {
+      auto& into = scene.water ? lifted : grounded;
+      for (const RoadsideBook::Variant& variant : scene.variants)
+        into.insert(variant.scenes.begin(), variant.scenes.end());
+    }
+  }
   if (books.villages) {
     for (const auto& [name, kind] : books.villages->kinds) {
       if (kind.square) grounded.insert(*kind.square);
@@ -114,6 +124,19 @@ ModelGround::Places ModelGround::places(const Books& books) {
   if (books.crowds) {
     for (const auto& [name, crowd] : books.crowds->crowds) {
       for (const std::string& model : crowd.models) addPlace(model, "crowds.json crowds." + name, places);
+    }
+  }
+  if (books.viewpoints) {
+    for (const auto& [list, boards] :
+         {std::pair<std::string_view, const std::map<Biome, RoadsideBoards::Board>*>{
+              "viewpoints", &books.viewpoints->viewpoints},
+          {"picnics", &books.viewpoints->picnics}}) {
+      // Countries in the order of their names, not of their cases.
+      std::vector<std::pair<std::string_view, const std::string*>> named;
+      for (const auto& [country, board] : *boards) named.emplace_back(fileName(country), &board.model);
+      std::sort(named.begin(), named.end());
+      for (const auto& [country, model] : named)
+        addPlace(*model, "viewpoints.json " + std::string(list) + "." + std::string(country), places);
     }
   }
   return places;

@@ -16,6 +16,8 @@
 #include "RivokCore/Books/CrowdBooks.hpp"
 #include "RivokCore/Models/MapProps.hpp"
 #include "RivokCore/Models/PropScene.hpp"
+#include "RivokCore/Roadside/RoadsideBoards.hpp"
+#include "RivokCore/Roadside/RoadsideBook.hpp"
 #include "RivokCore/Roadside/VillageBook.hpp"
 #include "RivokCore/Vocabulary/MapIssue.hpp"
 #include "RivokPlatform/Math/Float3.hpp"
@@ -54,8 +56,10 @@ struct ModelGround {
   struct Books {
     std::optional<MapProps> props;
     std::map<std::string, PropScene> scenes;  // scenes/<name>.json by name
+    std::optional<RoadsideBook> roadside;
     std::optional<VillageBook> villages;
     std::optional<CrowdBook> crowds;
+    std::optional<RoadsideBoards> viewpoints;
   };
 
   /// Model name to where it is set on the ground, in the order found.
