@@ -141,6 +141,10 @@ struct MeshNodeTestHooks {
   static NATKind natKind(MeshNode& node) { return node.natKind(); }
   static bool offersRelays(MeshNode& node) { return node.offersRelays(); }
 
+  // Relays.
+  static std::map<Data, RelaySeat>& seats(MeshNode& node) { return node.seats_; }
+  static void seatUpkeep(MeshNode& node, double now) { node.seatUpkeep(now); }
+
   static void connectBody(MeshNode& node, const std::vector<Endpoint>& endpoints, const std::string& source) {
     node.connectBody(endpoints, source);
   }

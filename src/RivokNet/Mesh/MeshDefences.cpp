@@ -220,6 +220,7 @@ void MeshNode::strike(const Data& key, double points, double now) {
   dropLink(key, false);
   linkIndex_.erase(ownLinkID(key));
   peers_.erase(key);
+  seats_.erase(key);
 }
 
 void MeshNode::writerOverBudget(const Data& writer, std::uint64_t time, double now) {

@@ -82,6 +82,14 @@ void MeshNode::dispatchFrame(const Wire::LinkFrame& frame, const Data& key, cons
     case Wire::LinkKind::bye:
       dropLink(key, false);
       return;
+    case Wire::LinkKind::relay:
+    case Wire::LinkKind::relayed:
+    case Wire::LinkKind::relayFailed:
+    case Wire::LinkKind::relayRequest:
+    case Wire::LinkKind::relayGrant:
+    case Wire::LinkKind::relayDenied:
+      handleRelayFrame(frame.kind, frame.payload, key, from, relayKey);
+      return;
     default:
       // Ledger frames wait for the archive service on the node.
       if (Wire::isLedger(frame.kind)) return;

@@ -26,6 +26,7 @@
 #include "RivokNet/Mesh/GossipStore.hpp"
 #include "RivokNet/Mesh/HelloLog.hpp"
 #include "RivokNet/Mesh/MeshConfig.hpp"
+#include "RivokNet/Mesh/RelayRecords.hpp"
 #include "RivokPlatform/Bytes/Bytes.hpp"
 #include "RivokPlatform/Concurrency/LockedBox.hpp"
 #include "RivokPlatform/Time/Scheduler.hpp"
@@ -468,6 +469,18 @@ class MeshNode : public std::enable_shared_from_this<MeshNode> {
   double lastSnapshot_ = 0;
   std::function<void(IntakeRoute)> routeWatch_;  // test hooks only
   mutable LockedBox<MeshSnapshot> snapshotBox_;
+
+  // Relays: the seats this node lends (MeshRelaySeats.cpp).
+  void handleRelayFrame(Wire::LinkKind kind, ByteView payload, const Data& key, const Endpoint& from,
+                        const std::optional<Data>& relayKey);
+  std::int64_t seatCapacity() const;
+  void handleRelayRequest(const Data& from);
+  void handleRelay(ByteView payload, const Data& from, const std::optional<Data>& via);
+  void handleRelayed(ByteView payload, const Data& from, const Endpoint& endpoint,
+                     const std::optional<Data>& via);
+  void sendRelayFailed(std::uint8_t reason, const Data& target, const Data& to);
+  void seatUpkeep(double now);
+  std::map<Data, RelaySeat> seats_;
 };
 
 }  // namespace rivok

@@ -61,8 +61,6 @@ bool MeshNode::sendViaRelay(const Data&, const Data&, const Data&) {
 
 void MeshNode::forgetLeases() {}
 
-void MeshNode::fillSeatStats(RelayStats&) const {}
-
 bool MeshNode::leasesLeaveNoRelayFree(double) const {
   return false;
 }
