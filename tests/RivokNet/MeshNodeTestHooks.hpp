@@ -143,7 +143,20 @@ struct MeshNodeTestHooks {
 
   // Relays.
   static std::map<Data, RelaySeat>& seats(MeshNode& node) { return node.seats_; }
-  static void seatUpkeep(MeshNode& node, double now) { node.seatUpkeep(now); }
+  static std::map<Data, RelayLease>& leases(MeshNode& node) { return node.leases_; }
+  static const RelayStats& relayStats(MeshNode& node) { return node.relayStats_; }
+  static const std::set<Data>& nearRelayed(MeshNode& node) { return node.nearRelayed_; }
+  static void relayUpkeep(MeshNode& node, double now) { node.relayUpkeep(now); }
+  static void askRelay(MeshNode& node, const Data& relay, double now) { node.askRelay(relay, now); }
+  static std::optional<Data> chooseRelay(MeshNode& node, const Data& key, const std::vector<Data>& among) {
+    return node.chooseRelay(key, among);
+  }
+  static bool admitsRelayedLink(MeshNode& node, const Data& key, const std::vector<Data>& relayed) {
+    return node.admitsRelayedLink(key, relayed);
+  }
+  static bool sendViaRelay(MeshNode& node, const Data& frame, const Data& to, const Data& via) {
+    return node.sendViaRelay(frame, to, via);
+  }
 
   static void connectBody(MeshNode& node, const std::vector<Endpoint>& endpoints, const std::string& source) {
     node.connectBody(endpoints, source);

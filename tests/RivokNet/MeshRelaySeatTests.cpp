@@ -362,6 +362,11 @@ TEST(MeshRelaySeats, RelayedFramesAreUnwrappedOnTheRelaysWordWithinTheirTables) 
   EXPECT_EQ(heard.relay, relay);
   EXPECT_EQ(heard.window.highest, 1u);
   EXPECT_EQ(routes[Hooks::Route::linkFrame], 2);
+  // The pong to the origin goes back through the relay.
+  const auto back = rig.sentTo(relay);
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0].kind, Kind::relay);
+  EXPECT_EQ(Data(back[0].payload.begin(), back[0].payload.begin() + 32), origin);
 
   // A stranger's greeting is still handed to intake; our own origin, a short
   // payload and a relayed frame carried by a relay are not.
@@ -400,7 +405,7 @@ TEST(MeshRelaySeats, UpkeepEndsLapsedSeatsAndSeatsOfPeersNoLongerDirect) {
     // A ban frees its seat at once.
     Hooks::strike(n, banned, 100, now);
     EXPECT_FALSE(Hooks::seats(n).contains(banned));
-    Hooks::seatUpkeep(n, now);
+    Hooks::relayUpkeep(n, now);
     EXPECT_EQ(Hooks::seats(n).size(), 1u);
     EXPECT_TRUE(Hooks::seats(n).contains(fresh));
     return 0;

@@ -470,7 +470,8 @@ class MeshNode : public std::enable_shared_from_this<MeshNode> {
   std::function<void(IntakeRoute)> routeWatch_;  // test hooks only
   mutable LockedBox<MeshSnapshot> snapshotBox_;
 
-  // Relays: the seats this node lends (MeshRelaySeats.cpp).
+  // Relays: the seats this node lends (MeshRelaySeats.cpp) and the leases it
+  // holds on other relays (MeshRelayLeases.cpp).
   void handleRelayFrame(Wire::LinkKind kind, ByteView payload, const Data& key, const Endpoint& from,
                         const std::optional<Data>& relayKey);
   std::int64_t seatCapacity() const;
@@ -480,7 +481,13 @@ class MeshNode : public std::enable_shared_from_this<MeshNode> {
                      const std::optional<Data>& via);
   void sendRelayFailed(std::uint8_t reason, const Data& target, const Data& to);
   void seatUpkeep(double now);
+  void askRelay(const Data& relay, double now);
+  void handleRelayGrant(ByteView payload, const Data& from);
+  void handleRelayDenied(const Data& from);
+  void handleRelayFailed(ByteView payload, const Data& from);
+  bool isBetterRelay(const Data& a, const Data& b) const;
   std::map<Data, RelaySeat> seats_;
+  std::map<Data, RelayLease> leases_;
 };
 
 }  // namespace rivok

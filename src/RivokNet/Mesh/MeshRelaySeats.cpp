@@ -32,8 +32,17 @@ void MeshNode::handleRelayFrame(Wire::LinkKind kind, ByteView payload, const Dat
     case Wire::LinkKind::relayed:
       handleRelayed(payload, key, from, relayKey);
       return;
+    case Wire::LinkKind::relayFailed:
+      handleRelayFailed(payload, key);
+      return;
     case Wire::LinkKind::relayRequest:
       handleRelayRequest(key);
+      return;
+    case Wire::LinkKind::relayGrant:
+      handleRelayGrant(payload, key);
+      return;
+    case Wire::LinkKind::relayDenied:
+      handleRelayDenied(key);
       return;
     default:
       return;

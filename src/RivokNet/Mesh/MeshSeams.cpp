@@ -7,17 +7,7 @@
 
 namespace rivok {
 
-// Relays, peer exchange and introductions on links.
-
-std::optional<Data> MeshNode::chooseRelay(const Data&, const std::vector<Data>&) {
-  return std::nullopt;
-}
-
-bool MeshNode::admitsRelayedLink(const Data&, const std::vector<Data>&) const {
-  return false;
-}
-
-void MeshNode::abandonRelay(const Data&, const Data&) {}
+// Peer exchange and introductions on links.
 
 void MeshNode::sendPeers(const Data&) {}
 
@@ -52,18 +42,6 @@ void MeshNode::readvertiseLocalDiscovery() {}
 void MeshNode::stopLocalDiscovery() {}
 
 void MeshNode::updateCache(double) {}
-
-void MeshNode::relayUpkeep(double) {}
-
-bool MeshNode::sendViaRelay(const Data&, const Data&, const Data&) {
-  return false;
-}
-
-void MeshNode::forgetLeases() {}
-
-bool MeshNode::leasesLeaveNoRelayFree(double) const {
-  return false;
-}
 
 // The signed-record archive.
 

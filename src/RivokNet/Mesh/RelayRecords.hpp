@@ -35,4 +35,15 @@ struct RelaySeat {
   std::int64_t dropped = 0;
 };
 
+/// What this node knows of its own seat at one relay.
+struct RelayLease {
+  bool wanted = false;
+  std::int64_t unseated = 0;
+  double heardAt = -1e9;
+  bool granted = false;
+  double askedAt = -1e9;
+  double until = 0;
+  double refusedUntil = -1e9;
+};
+
 }  // namespace rivok
