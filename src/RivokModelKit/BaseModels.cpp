@@ -250,8 +250,9 @@ Sketch grass(SeededRNG& rng) {
     const float r = rng.closedFloat(0, 0.15f);
     const Float3 root{r * sketchCos(a), 0, r * sketchSin(a)};
     const float lean = rng.closedFloat(0.02f, 0.1f);
-    blade(m.mesh, root, {root.x * 2 + lean, rng.closedFloat(0.25f, 0.4f), root.z * 2}, 0.04f, 0.005f,
-          rng.closedFloat(0, 3.1415925f), kWhite);
+    const float tall = rng.closedFloat(0.25f, 0.4f);
+    const float turn = rng.closedFloat(0, 3.1415925f);
+    blade(m.mesh, root, {root.x * 2 + lean, tall, root.z * 2}, 0.04f, 0.005f, turn, kWhite);
   }
   swayByHeight(m, 0, 0.4f);
   return s;
@@ -401,8 +402,10 @@ Sketch lamp() {
   p.in("metal").mesh.box({0, 4.2f, 0.8f}, {0.3f, 0.12f, 0.4f}, 0, kWhite);
   // The glass is one triangle: the sink makes one light point of it.
   MeshData& glass = p.in("lamplight").mesh;
-  glass.tri(glass.vertex({-0.1f, 4.18f, 0.7f}, kWhite), glass.vertex({0.1f, 4.18f, 0.7f}, kWhite),
-            glass.vertex({0, 4.18f, 0.92f}, kWhite));
+  const std::uint32_t g0 = glass.vertex({-0.1f, 4.18f, 0.7f}, kWhite);
+  const std::uint32_t g1 = glass.vertex({0.1f, 4.18f, 0.7f}, kWhite);
+  const std::uint32_t g2 = glass.vertex({0, 4.18f, 0.92f}, kWhite);
+  glass.tri(g0, g1, g2);
   SketchMesh& halo = p.in("halo-lamp", true);
   halo.mesh.panel({-0.6f, 3.6f, 0.8f}, {0.6f, 3.6f, 0.8f}, {-0.6f, 4.8f, 0.8f}, {0.6f, 4.8f, 0.8f}, kWhite,
                   {Float2{0, 0}, Float2{1, 0}, Float2{0, 1}, Float2{1, 1}});
