@@ -17,8 +17,11 @@
 #include "RivokCore/Books/ForestBook.hpp"
 #include "RivokCore/Models/ModelMaterials.hpp"
 #include "RivokCore/Models/OBJModel.hpp"
+#include "RivokModelKit/ModelAsset.hpp"
+#include "RivokModelKit/ModelLibrary.hpp"
 #include "RivokPlatform/Files/FileIO.hpp"
 #include "RivokPlatform/Text/EnumTable.hpp"
+#include "Support/TemporaryFolder.hpp"
 #include "Support/TestData.hpp"
 
 namespace rivok {
@@ -110,6 +113,44 @@ TEST(BaseModels, EveryModelReadsAndDrawsWithItsMaterials) {
     for (const OBJModel::Mesh& mesh : part.meshes) sway = sway || !mesh.sway.empty();
   }
   EXPECT_TRUE(sway);
+}
+
+TEST(BaseModels, EveryModelConvertsThroughTheLibrary) {
+  // The library over a resources folder whose Base is the committed one.
+  const rivok::testing::TemporaryFolder folder;
+  fs::create_directory_symlink(baseFolder(), folder.path() / "Base");
+  const ModelLibrary::ScopedStore library({folder.path()});
+  for (const auto& [stem, obj] : committedModels()) {
+    SCOPED_TRACE(stem);
+    const std::size_t dot = stem.find('.');
+    const std::string own = stem.substr(0, dot);
+    const std::optional<ModelLibrary::Level> level =
+        enumFromRaw<ModelLibrary::Level>(dot == std::string::npos ? "" : stem.substr(dot));
+    ASSERT_TRUE(level.has_value());
+    const ModelLibrary::ModelRef model = ModelLibrary::modelExactly("base:" + own, *level);
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->triangles(), obj.triangles());
+  }
+  // The people carry a material for every colour slot of the crowd's wardrobe.
+  for (const char* person : {"spectator-a", "spectator-b"}) {
+    std::set<std::string> tints;
+    for (const ModelLibrary::Part& part : ModelLibrary::model(person, ModelLibrary::Level::near)->parts) {
+      for (const ModelLibrary::Piece& piece : part.pieces) {
+        if (piece.tint) tints.insert(*piece.tint);
+      }
+    }
+    for (const auto& [slot, material] : ModelAsset::slots())
+      EXPECT_TRUE(tints.contains(material)) << person << " " << material;
+  }
+  // The box-projected stone is textured, the world-projected pad takes a surface place.
+  const ModelLibrary::Piece& rock =
+      ModelLibrary::model("stone", ModelLibrary::Level::near)->parts[0].pieces[0];
+  EXPECT_EQ(rock.texture, "rock.png");
+  EXPECT_TRUE(rock.surface && rock.surface->starts_with("proj:rock.png|rock-normal.png|"));
+  const ModelLibrary::Part* pad = ModelLibrary::model("bench", ModelLibrary::Level::near)->part("pad");
+  ASSERT_NE(pad, nullptr);
+  EXPECT_FALSE(pad->pieces[0].texture.has_value());
+  EXPECT_LT(pad->pieces[0].mesh.colors[0].w, 0.5f);
 }
 
 TEST(BaseModels, EveryModelAShippedBookNamesIsThere) {
