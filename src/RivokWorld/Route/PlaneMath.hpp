@@ -1,7 +1,7 @@
 #pragma once
 
 // Single-precision vector steps on the ground plane, each product and sum
-// rounded on its own, so route geometry is written step by step as specified
+// rounded on its own, so route geometry is written out one step at a time
 // and gives the same bits everywhere.
 
 #include <cmath>
