@@ -65,6 +65,9 @@ float routeLength3(Float3 v) {
 int routeCount(double x) {
   return saturatingCast<int>(x);
 }
+int routeCount(float x) {
+  return saturatingCast<int>(x);
+}
 
 // A unit vector, or `fallback` for a vector without length.
 Float2 routeUnitOr(Float2 v, Float2 fallback) {
