@@ -168,6 +168,23 @@ struct MeshNodeTestHooks {
   static bool isOwnEndpoint(MeshNode& node, const Endpoint& endpoint) { return node.isOwnEndpoint(endpoint); }
   static std::vector<Endpoint> advertisedAddresses(MeshNode& node) { return node.advertisedAddresses(); }
   static std::string localServiceName(MeshNode& node) { return node.localServiceName(); }
+
+  // Presence.
+  static void setPresence(MeshNode& node, std::uint8_t channel, float position,
+                          std::optional<Data> presence) {
+    node.channel_ = channel;
+    node.position_ = position;
+    node.presence_ = std::move(presence);
+  }
+  static std::optional<double> presenceInterval(MeshNode& node, const Peer& peer) {
+    return node.presenceInterval(peer);
+  }
+  static void sendPresence(MeshNode& node, double now) { node.sendPresence(now); }
+  static void handlePresence(MeshNode& node, const Data& payload, std::uint32_t counter, const Data& from) {
+    node.handlePresence(payload, counter, from);
+  }
+  static std::set<Data>& nearRelayed(MeshNode& node) { return node.nearRelayed_; }
+
   static MeshNode::Resolved resolve(const HostLookup& lookup, const std::vector<std::string>& seedHosts,
                                     const std::vector<std::string>& routerHosts, bool useDHT) {
     return MeshNode::resolveHostTexts(lookup, seedHosts, routerHosts, useDHT);

@@ -90,6 +90,9 @@ void MeshNode::dispatchFrame(const Wire::LinkFrame& frame, const Data& key, cons
     case Wire::LinkKind::relayDenied:
       handleRelayFrame(frame.kind, frame.payload, key, from, relayKey);
       return;
+    case Wire::LinkKind::presence:
+      handlePresence(frame.payload, frame.counter, key);
+      return;
     default:
       // Ledger frames wait for the archive service on the node.
       if (Wire::isLedger(frame.kind)) return;

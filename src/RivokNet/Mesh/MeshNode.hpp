@@ -373,6 +373,11 @@ class MeshNode : public std::enable_shared_from_this<MeshNode> {
   void tidyDefences(double now);
   Data randomKey();
 
+  // Presence (MeshPresence.cpp).
+  /// Seconds between presence frames to the peer; none when it gets none.
+  std::optional<double> presenceInterval(const Peer& peer) const;
+  void handlePresence(ByteView payload, std::uint32_t counter, const Data& from);
+
   // Seams filled by the link handshake, defences, gossip, presence, relays,
   // peer exchange and the archive; until then each does nothing
   // (MeshSeams.cpp).

@@ -19,8 +19,6 @@ void MeshNode::handleFrameKind(Wire::LinkKind, const Wire::LinkFrame&, const Dat
 
 // Presence, gossip and reconciliation, discovery beyond the bootstrap, relays.
 
-void MeshNode::sendPresence(double) {}
-
 void MeshNode::publishItem(const GossipItem&) {}
 
 void MeshNode::publishSigned(const Data&) {}
