@@ -185,6 +185,21 @@ struct MeshNodeTestHooks {
   }
   static std::set<Data>& nearRelayed(MeshNode& node) { return node.nearRelayed_; }
 
+  // Gossip and reconciliation.
+  static void acceptGossip(MeshNode& node, const Data& payload, const Data& from) {
+    node.acceptGossip(payload, from);
+  }
+  static void sendSummaries(MeshNode& node) { node.sendSummaries(); }
+  static void answerSummary(MeshNode& node, const Data& payload, const Data& from) {
+    node.answerSummary(payload, from);
+  }
+  static void handleIDs(MeshNode& node, const Data& payload, const Data& from) {
+    node.handleIDs(payload, from);
+  }
+  static void handleWant(MeshNode& node, const Data& payload, const Data& from) {
+    node.handleWant(payload, from);
+  }
+
   static MeshNode::Resolved resolve(const HostLookup& lookup, const std::vector<std::string>& seedHosts,
                                     const std::vector<std::string>& routerHosts, bool useDHT) {
     return MeshNode::resolveHostTexts(lookup, seedHosts, routerHosts, useDHT);

@@ -93,6 +93,18 @@ void MeshNode::dispatchFrame(const Wire::LinkFrame& frame, const Data& key, cons
     case Wire::LinkKind::presence:
       handlePresence(frame.payload, frame.counter, key);
       return;
+    case Wire::LinkKind::gossip:
+      acceptGossip(frame.payload, key);
+      return;
+    case Wire::LinkKind::summary:
+      answerSummary(frame.payload, key);
+      return;
+    case Wire::LinkKind::ids:
+      handleIDs(frame.payload, key);
+      return;
+    case Wire::LinkKind::want:
+      handleWant(frame.payload, key);
+      return;
     default:
       // Ledger frames wait for the archive service on the node.
       if (Wire::isLedger(frame.kind)) return;

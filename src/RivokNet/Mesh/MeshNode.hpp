@@ -378,6 +378,25 @@ class MeshNode : public std::enable_shared_from_this<MeshNode> {
   std::optional<double> presenceInterval(const Peer& peer) const;
   void handlePresence(ByteView payload, std::uint32_t counter, const Data& from);
 
+  // Gossip (MeshGossip.cpp) and its reconciliation (MeshReconcile.cpp).
+  /// An item's own scope narrowed by its topic's rule.
+  struct ItemScope {
+    bool everywhere = false;
+    bool durable = false;
+  };
+  ItemScope effectiveScope(const GossipItem& item) const;
+  bool bodyTooLong(const GossipItem& item) const;
+  /// False when the store saw the id before.
+  bool offerToStore(const Data& id, const Data& packet, const GossipItem& item, std::uint64_t time,
+                    const Data& writer);
+  void acceptGossip(ByteView payload, const Data& from);
+  void spread(const Data& packet, const GossipItem& item, std::uint8_t hops, const std::optional<Data>& from,
+              const Data& writer);
+  void answerSummary(ByteView payload, const Data& from);
+  void handleIDs(ByteView payload, const Data& from);
+  void handleWant(ByteView payload, const Data& from);
+  void sendStoredItem(const Data& id, const Data& to);
+
   // Seams filled by the link handshake, defences, gossip, presence, relays,
   // peer exchange and the archive; until then each does nothing
   // (MeshSeams.cpp).
@@ -409,6 +428,8 @@ class MeshNode : public std::enable_shared_from_this<MeshNode> {
   void closeArchive();
   void archiveUpkeep(double now);
   ArchiveStatus archiveStatusSnapshot() const;
+  /// An accepted item, for an archive server that keeps its topic.
+  void archiveItem(const Data& packet, const GossipItem& item, const Data& from);
 
   const Identity identity_;
   const MeshConfig config_;

@@ -19,14 +19,6 @@ void MeshNode::handleFrameKind(Wire::LinkKind, const Wire::LinkFrame&, const Dat
 
 // Presence, gossip and reconciliation, discovery beyond the bootstrap, relays.
 
-void MeshNode::publishItem(const GossipItem&) {}
-
-void MeshNode::publishSigned(const Data&) {}
-
-void MeshNode::forwardItem(const Data&, const std::optional<Data>&, std::uint8_t) {}
-
-void MeshNode::sendSummaries() {}
-
 void MeshNode::discoveryTick(double) {}
 
 void MeshNode::exchangePeers(double) {}
@@ -52,5 +44,7 @@ void MeshNode::archiveUpkeep(double) {}
 ArchiveStatus MeshNode::archiveStatusSnapshot() const {
   return ArchiveStatus();
 }
+
+void MeshNode::archiveItem(const Data&, const GossipItem&, const Data&) {}
 
 }  // namespace rivok
