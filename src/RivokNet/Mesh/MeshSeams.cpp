@@ -1,9 +1,9 @@
 #include "RivokNet/Mesh/MeshNode.hpp"
 
 // The node's spine calls these at their places in intake, the tick, start,
-// stop and the public operations. Until gossip, presence, relays, peer
-// exchange and the archive fill them in, each does nothing: nothing is
-// relayed, other link kinds are dropped, and the archive reports itself off.
+// stop and the public operations. Until peer exchange, discovery beyond the
+// bootstrap and the archive fill them in, each does nothing: peer lists are
+// neither sent nor read, and the archive reports itself off.
 
 namespace rivok {
 
@@ -13,11 +13,13 @@ void MeshNode::sendPeers(const Data&) {}
 
 void MeshNode::rebuildLearned() {}
 
-// Every link kind but ping, pong and bye; ledger frames never get here.
+// Every link kind without a handler of its own in dispatchFrame (ping, pong,
+// bye, relays, presence, gossip and reconciliation have theirs); ledger frames
+// never get here.
 void MeshNode::handleFrameKind(Wire::LinkKind, const Wire::LinkFrame&, const Data&, const Endpoint&,
                                const std::optional<Data>&) {}
 
-// Presence, gossip and reconciliation, discovery beyond the bootstrap, relays.
+// Discovery beyond the bootstrap.
 
 void MeshNode::discoveryTick(double) {}
 
