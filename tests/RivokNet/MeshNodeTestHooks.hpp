@@ -145,7 +145,6 @@ struct MeshNodeTestHooks {
   static std::map<Data, RelaySeat>& seats(MeshNode& node) { return node.seats_; }
   static std::map<Data, RelayLease>& leases(MeshNode& node) { return node.leases_; }
   static const RelayStats& relayStats(MeshNode& node) { return node.relayStats_; }
-  static const std::set<Data>& nearRelayed(MeshNode& node) { return node.nearRelayed_; }
   static void relayUpkeep(MeshNode& node, double now) { node.relayUpkeep(now); }
   static void askRelay(MeshNode& node, const Data& relay, double now) { node.askRelay(relay, now); }
   static std::optional<Data> chooseRelay(MeshNode& node, const Data& key, const std::vector<Data>& among) {
