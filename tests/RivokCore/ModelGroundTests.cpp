@@ -120,7 +120,11 @@ TEST(ModelGround, GathersPlacesFromTheBooks) {
                                 std::vector<std::vector<std::string>> variants) {
     RoadsideBook::Scene scene;
     scene.water = water;
-    for (auto& names : variants) scene.variants.push_back(RoadsideBook::Variant{.scenes = std::move(names)});
+    for (auto& names : variants) {
+      RoadsideBook::Variant variant;
+      variant.scenes = std::move(names);
+      scene.variants.push_back(std::move(variant));
+    }
     return scene;
   };
   RoadsideBook roadside;
