@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -177,6 +180,56 @@ TEST(ModelCopyPlanTests, RefusesWhatWouldLeadPathsAstrayOrLoseTheTargetsMaterial
                                     ModelCopy::Folder::files(fixture.target), std::nullopt, false);
   ASSERT_TRUE(plan);
   EXPECT_FALSE(plan->files.contains("materials.json"));
+}
+
+TEST(ModelCopyPlanTests, ATargetMaterialsFileThatIsThereButDoesNotReadIsRefused) {
+  testing::TemporaryFolder folder;
+  const fs::path source = folder.path() / "source";
+  putCopyFile(source / "models/bench.obj", "usemtl paint\nf 1 2 3\n");
+  putCopyFile(source / "materials.json", R"({"materials": {"paint": {"color": "#ff0000"}}})");
+  putCopyFile(folder.path() / "elsewhere.json", R"({"materials": {"wood": {"color": "#123456"}}})");
+
+  using Spoil = std::function<void(const fs::path&)>;
+  struct SpoilCase {
+    std::string name;
+    Spoil spoil;
+  };
+  std::vector<SpoilCase> cases = {
+      {"too large",
+       [](const fs::path& file) {
+         putCopyFile(file, "{}");
+         fs::resize_file(file, YourModels::fileBytes + 1);
+       }},
+      {"a folder", [](const fs::path& file) { fs::create_directories(file / "inside"); }},
+      {"a link", [&](const fs::path& file) { fs::create_symlink(folder.path() / "elsewhere.json", file); }},
+  };
+  if (::geteuid() != 0) {  // permissions do not stop the superuser
+    cases.push_back({"no permission", [](const fs::path& file) {
+                       putCopyFile(file, R"({"materials": {}})");
+                       fs::permissions(file, fs::perms::none);
+                     }});
+  }
+  for (const SpoilCase& c : cases) {
+    const fs::path target = folder.path() / c.name;
+    putCopyFile(target / "models/chair.obj", "f 1 2 3\n");
+    c.spoil(target / "materials.json");
+    try {
+      ModelCopy::plan("bench", ModelCopy::Folder::disk(source), ModelCopy::Folder::disk(target), std::nullopt,
+                      false);
+      ADD_FAILURE() << c.name << ": planned over a materials.json that does not read";
+    } catch (const ModelCopyError& error) {
+      EXPECT_TRUE(std::string(error.what()).starts_with("the target's materials.json doesn't read (")) << error.what();
+    }
+  }
+
+  // An absent file is no fault: the plan writes one.
+  const fs::path fresh = folder.path() / "fresh";
+  putCopyFile(fresh / "models/chair.obj", "f 1 2 3\n");
+  const auto plan =
+      ModelCopy::plan("bench", ModelCopy::Folder::disk(source), ModelCopy::Folder::disk(fresh), std::nullopt, false);
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(copyJson(plan->files.at("materials.json")),
+            JSONValue::parse(R"({"materials": {"paint": {"color": "#ff0000"}}})"));
 }
 
 TEST(ModelCopyFolderTests, FoldersInMemoryAndOnDiskFindModelsByName) {

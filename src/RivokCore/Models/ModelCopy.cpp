@@ -69,13 +69,22 @@ void checkCopyFolders(const fs::path& root, std::string_view relative, bool crea
   }
 }
 
-std::optional<Data> readCopyFile(const fs::path& root, std::string_view relative, std::uint64_t limit) {
-  if (!YourModels::isSafeRelativePath(relative)) return std::nullopt;
+// A file's bytes, or why a file that is there does not read (too large, not
+// a file, a link, no permission); neither for an absent file or a path that
+// is not one of the folder's.
+struct CopyRead {
+  std::optional<Data> bytes;
+  std::optional<std::string> problem;
+};
+
+CopyRead readCopyFile(const fs::path& root, std::string_view relative, std::uint64_t limit) {
+  if (!YourModels::isSafeRelativePath(relative)) return {};
   try {
     checkCopyFolders(root, relative, false);
-    return readFileBounded(root / std::string(relative), limit, LinkPolicy::refuse);
-  } catch (const FileError&) {
-    return std::nullopt;
+    return {readFileBounded(root / std::string(relative), limit, LinkPolicy::refuse), std::nullopt};
+  } catch (const FileError& error) {
+    if (error.kind() == FileErrorKind::missing) return {};
+    return {std::nullopt, std::string(error.what())};
   }
 }
 
@@ -91,7 +100,11 @@ struct CopyMaterials {
 CopyMaterials readCopyMaterials(const ModelCopy::Folder& folder) {
   CopyMaterials result;
   const std::optional<Data> bytes = folder.file("materials.json");
-  if (!bytes) return result;
+  if (!bytes) {
+    // A file that is there but does not read is not an absent one.
+    if (folder.unreadable) result.unreadable = folder.unreadable("materials.json");
+    return result;
+  }
   JSONValue root;
   try {
     if (bytes->size() > YourModels::fileBytes) throw std::length_error("it is larger than 16 MiB");
@@ -262,7 +275,7 @@ ModelCopy::Folder ModelCopy::Folder::disk(const std::filesystem::path& root) {
   for (const auto& [fileName, location] : index->files) {
     if (std::optional<std::string> plain = plainName(fileName)) names.insert(std::move(*plain));
   }
-  return Folder(std::move(names), [index, root](std::string_view path) -> std::optional<Data> {
+  Folder folder(std::move(names), [index, root](std::string_view path) -> std::optional<Data> {
     if (path.starts_with("models/")) {
       const auto found = index->files.find(path.substr(7));
       if (found == index->files.end()) return std::nullopt;
@@ -273,8 +286,13 @@ ModelCopy::Folder ModelCopy::Folder::disk(const std::filesystem::path& root) {
         return std::nullopt;
       }
     }
-    return readCopyFile(root, path, YourModels::fileBytes);
+    return readCopyFile(root, path, YourModels::fileBytes).bytes;
   });
+  folder.unreadable = [root](std::string_view path) {
+    if (path.starts_with("models/")) return std::optional<std::string>();
+    return readCopyFile(root, path, YourModels::fileBytes).problem;
+  };
+  return folder;
 }
 
 ModelCopy::Folder ModelCopy::Folder::files(std::map<std::string, Data, std::less<>> files) {

@@ -57,6 +57,9 @@ struct ModelCopy {
     std::function<std::optional<Data>(std::string_view)> file;
     /// The plain names of the folder's models.
     std::set<std::string, std::less<>> models;
+    /// Why a path that is there cannot be read, none when it reads or is
+    /// absent; empty for folders whose files always read.
+    std::function<std::optional<std::string>(std::string_view)> unreadable;
 
     Folder(std::set<std::string, std::less<>> models,
            std::function<std::optional<Data>(std::string_view)> file);
