@@ -33,7 +33,7 @@ std::string libraryMaterials(const ModelMaterials& materials) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-std::optional<std::string> libraryTag(const ModelLibrary::ModelRef& model) {
+std::optional<std::string> tagOf(const ModelLibrary::ModelRef& model) {
   if (!model || model->parts.empty()) return std::nullopt;
   return model->parts[0].name;
 }
@@ -92,7 +92,7 @@ TEST_F(ModelLibraryTests, LocatesByLibraryInItsOrder) {
   };
   for (const LocateCase& c : cases) {
     EXPECT_EQ(ModelLibrary::locate(c.name, c.level), c.file) << c.name << rawValue(c.level);
-    EXPECT_EQ(libraryTag(ModelLibrary::model(c.name, c.level)), c.tag) << c.name << rawValue(c.level);
+    EXPECT_EQ(tagOf(ModelLibrary::model(c.name, c.level)), c.tag) << c.name << rawValue(c.level);
   }
   EXPECT_EQ(ModelLibrary::baseFile("oak.obj"), resources() / "Base/models/trees/oak.obj");
   EXPECT_EQ(ModelLibrary::baseFile("ash.obj"), std::nullopt);
@@ -102,13 +102,13 @@ TEST_F(ModelLibraryTests, LocatesByLibraryInItsOrder) {
 
 TEST_F(ModelLibraryTests, CachesByNameAsAskedAndLevelUntilRelease) {
   libraryWrite(resources() / "Base/models/bench.obj", libraryObj("first"));
-  ASSERT_EQ(libraryTag(ModelLibrary::model("bench", Level::near)), "first");
+  ASSERT_EQ(tagOf(ModelLibrary::model("bench", Level::near)), "first");
   const ModelLibrary::ModelRef cached = ModelLibrary::model("bench", Level::near);
 
   // The file changes: the bare name keeps its entry, the prefixed name is an entry of its own.
   libraryWrite(resources() / "Base/models/bench.obj", libraryObj("second"));
   EXPECT_EQ(ModelLibrary::model("bench", Level::near), cached);
-  EXPECT_EQ(libraryTag(ModelLibrary::model("base:bench", Level::near)), "second");
+  EXPECT_EQ(tagOf(ModelLibrary::model("base:bench", Level::near)), "second");
 
   // A miss is remembered too (a file at the top of the resources is looked
   // for afresh on each load, unlike the base folder's listing).
@@ -117,8 +117,8 @@ TEST_F(ModelLibraryTests, CachesByNameAsAskedAndLevelUntilRelease) {
   EXPECT_EQ(ModelLibrary::model("bench", Level::far), nullptr);
 
   ModelLibrary::release();
-  EXPECT_EQ(libraryTag(ModelLibrary::model("bench", Level::near)), "second");
-  EXPECT_EQ(libraryTag(ModelLibrary::model("bench", Level::far)), "far");
+  EXPECT_EQ(tagOf(ModelLibrary::model("bench", Level::near)), "second");
+  EXPECT_EQ(tagOf(ModelLibrary::model("bench", Level::far)), "far");
 }
 
 TEST_F(ModelLibraryTests, LevelsInTheNameAndTheLevelStayApart) {
@@ -146,12 +146,12 @@ TEST_F(ModelLibraryTests, PrefersHiOnlyAtNearAndOnlyWhenAsked) {
   libraryWrite(resources() / "Base/models/sled.obj", libraryObj("sled"));
 
   EXPECT_FALSE(ModelLibrary::prefersHi());
-  EXPECT_EQ(libraryTag(ModelLibrary::model("cart", Level::near)), "cart");
+  EXPECT_EQ(tagOf(ModelLibrary::model("cart", Level::near)), "cart");
   ModelLibrary::setPrefersHi(true);
-  EXPECT_EQ(libraryTag(ModelLibrary::model("cart", Level::near)), "cart-hi");
-  EXPECT_EQ(libraryTag(ModelLibrary::model("cart", Level::mid)), "cart-mid");
-  EXPECT_EQ(libraryTag(ModelLibrary::model("sled", Level::near)), "sled");
-  EXPECT_EQ(libraryTag(ModelLibrary::modelExactly("cart", Level::near)), "cart");
+  EXPECT_EQ(tagOf(ModelLibrary::model("cart", Level::near)), "cart-hi");
+  EXPECT_EQ(tagOf(ModelLibrary::model("cart", Level::mid)), "cart-mid");
+  EXPECT_EQ(tagOf(ModelLibrary::model("sled", Level::near)), "sled");
+  EXPECT_EQ(tagOf(ModelLibrary::modelExactly("cart", Level::near)), "cart");
   EXPECT_EQ(ModelLibrary::modelExactly("sled", Level::hi), nullptr);
   EXPECT_EQ(ModelLibrary::model("sled", Level::far), nullptr);
 }
@@ -210,7 +210,7 @@ TEST_F(ModelLibraryTests, RegisteringLaterLeavesCachedEntriesUntilRelease) {
   ModelLibrary::registerLibrary("map-1", map());
   EXPECT_EQ(ModelLibrary::model("map-1:hut", Level::near), nullptr);
   ModelLibrary::release();
-  EXPECT_EQ(libraryTag(ModelLibrary::model("map-1:hut", Level::near)), "hut");
+  EXPECT_EQ(tagOf(ModelLibrary::model("map-1:hut", Level::near)), "hut");
 }
 
 TEST_F(ModelLibraryTests, FilesThatDoNotReadAreMisses) {
@@ -236,13 +236,13 @@ TEST(ModelLibraryStoreTests, ScopedStoresStackAndRestore) {
   libraryWrite(folder.path() / "b/Base/models/x.obj", libraryObj("b"));
   {
     ModelLibrary::ScopedStore outer({folder.path() / "a"});
-    EXPECT_EQ(libraryTag(ModelLibrary::model("x", Level::near)), "a");
+    EXPECT_EQ(tagOf(ModelLibrary::model("x", Level::near)), "a");
     {
       ModelLibrary::ScopedStore inner({folder.path() / "b"});
-      EXPECT_EQ(libraryTag(ModelLibrary::model("x", Level::near)), "b");
+      EXPECT_EQ(tagOf(ModelLibrary::model("x", Level::near)), "b");
       ModelLibrary::setPrefersHi(true);
     }
-    EXPECT_EQ(libraryTag(ModelLibrary::model("x", Level::near)), "a");
+    EXPECT_EQ(tagOf(ModelLibrary::model("x", Level::near)), "a");
     EXPECT_FALSE(outer->prefersHi());
   }
 }
