@@ -26,6 +26,7 @@
 namespace rivok {
 
 struct MapLap;
+struct RouteDesign;
 
 /// One route of a checked map that could be laid out as a lap.
 struct MapRouteSummary {
@@ -92,6 +93,10 @@ struct MapReport {
   std::vector<MapIssue> errors() const;
   std::vector<MapIssue> warnings() const;
   bool isSigned() const { return signedBy.has_value(); }
+  /// The ride designs of a checked folder without errors: the routes that
+  /// have a summary, named by the content hash, with the folder's theme,
+  /// skins (by name) and cast. Empty for anything else.
+  std::vector<RouteDesign> wadDesigns() const;
 };
 
 }  // namespace rivok

@@ -15,6 +15,7 @@
 #include "RivokCore/Vocabulary/MapIssue.hpp"
 #include "RivokCore/Maps/MapLimits.hpp"
 #include "RivokCore/Maps/MapPackage.hpp"
+#include "RivokCore/Maps/MapWad.hpp"
 #include "RivokCore/Validation/MapReport.hpp"
 #include "RivokPlatform/Bytes/Bytes.hpp"
 
@@ -50,6 +51,17 @@ struct MapValidation {
   /// Checks an opened package: its id, canonical form, lumps, cities,
   /// signatures and the description's rules.
   static MapReport check(const MapPackage& package, const MapLimits& limits, bool bundled);
+
+  /// Checks a map folder: its files, names and sizes, map.json and the
+  /// description's rules, signatures, theme, height map, skins and cast,
+  /// models, pictures, scenes and books. `maintainerKeys` are trusted keys
+  /// as 64 lower-case hexadecimal characters, compared as exact texts.
+  static MapReport check(const MapWad& wad, const MapLimits& limits, const MapWadLimits& wadLimits,
+                         const std::vector<std::string>& maintainerKeys);
+  /// Opens a folder archive under `wadLimits` and checks it; bytes that
+  /// aren't one give a report with one error at the empty path.
+  static MapReport check(ByteView wadData, const MapLimits& limits, const MapWadLimits& wadLimits,
+                         const std::vector<std::string>& maintainerKeys);
 
   /// The rules of one city document; every path begins with `path`.
   static std::vector<MapIssue> cityIssues(ByteView data, std::string_view path, const MapLimits& limits);

@@ -1,0 +1,7 @@
+#include "RivokCore/Validation/WadCheck.hpp"
+
+namespace rivok {
+
+void WadCheck::heights() {}
+
+}  // namespace rivok
