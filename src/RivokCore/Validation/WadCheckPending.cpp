@@ -5,10 +5,8 @@
 
 namespace rivok {
 
-void WadCheck::skinsAndCast() {}
 void WadCheck::models() {}
 void WadCheck::armour() {}
-void WadCheck::youWear() {}
 void WadCheck::scenesAndBooks() {}
 
 }  // namespace rivok
