@@ -5,8 +5,6 @@
 
 namespace rivok {
 
-void WadCheck::models() {}
-void WadCheck::armour() {}
 void WadCheck::scenesAndBooks() {}
 
 }  // namespace rivok
