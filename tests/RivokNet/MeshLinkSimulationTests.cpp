@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <set>
 #include <thread>
 
 #include "MeshLinkFixtures.hpp"
@@ -250,14 +251,18 @@ TEST(MeshLinkSimulation, AHundredNodesBehindEveryKindOfNATLinkToARelaySeedWithin
   for (auto* rider : riders) {
     for (auto* seed : seeds) rider->node->connect({seed->transport->endpoint()});
   }
-  sim.run(3);
-  int unlinked = 0;
-  for (auto* rider : riders) {
-    bool any = false;
-    for (auto* seed : seeds) any = any || sim.linked(*rider, *seed);
-    unlinked += any ? 0 : 1;
+  // Riders learn of each other from the seeds and link among themselves too,
+  // so their link plans may later trim a seed: each must have held a seed link.
+  std::set<const LinkSim::Host*> reached;
+  for (int step = 0; step < 60; ++step) {
+    sim.run(0.05);
+    for (auto* rider : riders) {
+      for (auto* seed : seeds) {
+        if (sim.linked(*rider, *seed)) reached.insert(rider);
+      }
+    }
   }
-  EXPECT_EQ(unlinked, 0);
+  EXPECT_EQ(reached.size(), riders.size());
   for (auto* seed : seeds) {
     const DefenceStats stats = seed->node->snapshot().defence;
     EXPECT_EQ(stats.peersBanned, 0);

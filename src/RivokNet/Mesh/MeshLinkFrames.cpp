@@ -105,6 +105,12 @@ void MeshNode::dispatchFrame(const Wire::LinkFrame& frame, const Data& key, cons
     case Wire::LinkKind::want:
       handleWant(frame.payload, key);
       return;
+    case Wire::LinkKind::peers:
+      handlePeers(frame.payload, key);
+      return;
+    case Wire::LinkKind::getPeers:
+      answerGetPeers(key);
+      return;
     default:
       // Ledger frames wait for the archive service on the node.
       if (Wire::isLedger(frame.kind)) return;

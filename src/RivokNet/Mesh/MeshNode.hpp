@@ -431,6 +431,29 @@ class MeshNode : public std::enable_shared_from_this<MeshNode> {
   /// An accepted item, for an archive server that keeps its topic.
   void archiveItem(const Data& packet, const GossipItem& item, const Data& from);
 
+  // Peer exchange and lookups (MeshPeerExchange.cpp, MeshIntroductions.cpp,
+  // MeshLookups.cpp, MeshCache.cpp); the tick, `sendPeers` and
+  // `rebuildLearned` above are declared with the seams.
+  friend struct MeshDiscoveryTestHooks;
+  /// What others are told of `peer`: at most three addresses, none when it
+  /// has nothing worth giving.
+  static std::optional<PeerEntry> peerEntry(const Peer& peer);
+  /// The direct, non-observer active peers offered to `recipient`, nearest
+  /// on its channel first; at most `limit` before those without an entry go.
+  std::vector<PeerEntry> peerEntries(const Data& recipient, std::size_t limit);
+  void sendEntries(Wire::LinkKind kind, std::span<const PeerEntry> entries, const Data& to);
+  void answerGetPeers(const Data& from);
+  void handlePeers(ByteView payload, const Data& from);
+  /// The record of `key`, made for a teacher's word when the learning limits
+  /// allow; none when they do not.
+  Peer* learnPeer(const Data& key, const Data& teacher, const std::string& source, double now);
+  bool isBanned(const Data& key, double now) const;
+  void handleIntroduce(const Data& from, ByteView payload);
+  void handleIntroduced(ByteView payload, const Data& from);
+  static Data networkInfoHash(const std::string& network);
+  static Data channelInfoHash(const std::string& network, std::uint8_t channel);
+  void startLookups(MainlineDHT& dht, double now, std::int64_t active, std::int64_t sameChannel);
+
   const Identity identity_;
   const MeshConfig config_;
   const std::shared_ptr<SerialExecutor> queue_;

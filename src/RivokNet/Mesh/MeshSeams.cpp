@@ -9,10 +9,6 @@ namespace rivok {
 
 // Peer exchange and introductions on links.
 
-void MeshNode::sendPeers(const Data&) {}
-
-void MeshNode::rebuildLearned() {}
-
 // Every link kind without a handler of its own in dispatchFrame (ping, pong,
 // bye, relays, presence, gossip and reconciliation have theirs); ledger frames
 // never get here.
@@ -22,10 +18,6 @@ void MeshNode::handleFrameKind(Wire::LinkKind, const Wire::LinkFrame&, const Dat
 // Discovery beyond the bootstrap.
 
 void MeshNode::discoveryTick(double) {}
-
-void MeshNode::exchangePeers(double) {}
-
-void MeshNode::askForPeers(double) {}
 
 void MeshNode::startLocalDiscovery() {}
 
