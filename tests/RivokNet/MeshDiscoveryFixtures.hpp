@@ -23,7 +23,7 @@ inline Data numberedKey(std::uint32_t n) {
   return key;
 }
 
-inline Endpoint ep(const char* text) {
+inline Endpoint endpointAt(const char* text) {
   return *Endpoint::parse(text);
 }
 

@@ -38,7 +38,7 @@ TEST(MeshPeerExchange, OffersNearestOnTheRecipientsChannelFirst) {
   t.link(8, [](MeshNode::Peer& p) { p.relay = numberedKey(1); });
   t.link(9, [](MeshNode::Peer& p) { p.endpoint.reset(); });
   t.link(10, [](MeshNode::Peer& p) { p.card = cardAs(NodeRole::observer); });
-  t.link(11, [](MeshNode::Peer& p) { p.endpoint = ep("127.0.0.1:5000"); });
+  t.link(11, [](MeshNode::Peer& p) { p.endpoint = endpointAt("127.0.0.1:5000"); });
 
   const auto offers = [&] {
     return t.h.on([&](MeshNode& n) { return keysOf(DiscoveryHooks::peerEntries(n, recipient)); });
@@ -69,16 +69,20 @@ TEST(MeshPeerExchange, EntriesGiveGlobalAddressesThenOneLocal) {
     std::vector<Endpoint> expected;  // empty: no entry
   };
   const std::vector<Case> cases = {
-      {"loopback dropped", std::nullopt, {ep("127.0.0.1:5000"), ep("10.0.0.2:5000")}, {ep("10.0.0.2:5000")}},
-      {"loopback only", std::nullopt, {ep("127.0.0.1:5000")}, {}},
+      {"loopback dropped",
+       std::nullopt,
+       {endpointAt("127.0.0.1:5000"), endpointAt("10.0.0.2:5000")},
+       {endpointAt("10.0.0.2:5000")}},
+      {"loopback only", std::nullopt, {endpointAt("127.0.0.1:5000")}, {}},
       {"globals before the local one",
        std::nullopt,
-       {ep("203.0.113.1:1"), ep("203.0.113.2:2"), ep("192.168.0.2:3"), ep("203.0.113.3:4")},
-       {ep("203.0.113.1:1"), ep("203.0.113.2:2"), ep("203.0.113.3:4")}},
+       {endpointAt("203.0.113.1:1"), endpointAt("203.0.113.2:2"), endpointAt("192.168.0.2:3"),
+        endpointAt("203.0.113.3:4")},
+       {endpointAt("203.0.113.1:1"), endpointAt("203.0.113.2:2"), endpointAt("203.0.113.3:4")}},
       {"endpoint first, once, one local",
-       ep("46.0.0.9:7000"),
-       {ep("10.0.0.3:1"), ep("46.0.0.9:7000"), ep("10.0.0.4:1")},
-       {ep("46.0.0.9:7000"), ep("10.0.0.3:1")}},
+       endpointAt("46.0.0.9:7000"),
+       {endpointAt("10.0.0.3:1"), endpointAt("46.0.0.9:7000"), endpointAt("10.0.0.4:1")},
+       {endpointAt("46.0.0.9:7000"), endpointAt("10.0.0.3:1")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -95,14 +99,14 @@ TEST(MeshPeerExchange, EntriesGiveGlobalAddressesThenOneLocal) {
   }
 
   MeshNode::Peer relay(numberedKey(2), "pex", 0);
-  relay.endpoint = ep("46.0.0.2:7000");
+  relay.endpoint = endpointAt("46.0.0.2:7000");
   relay.relays = true;
   relay.channel = 4;
   relay.position = 12.5f;
   EXPECT_EQ(DiscoveryHooks::peerEntry(relay)->role, NodeRole::peer);  // card unknown
   relay.card = cardAs(NodeRole::relay);
   EXPECT_EQ(*DiscoveryHooks::peerEntry(relay),
-            (PeerEntry{numberedKey(2), NodeRole::relay, true, 4, 12.5f, {ep("46.0.0.2:7000")}}));
+            (PeerEntry{numberedKey(2), NodeRole::relay, true, 4, 12.5f, {endpointAt("46.0.0.2:7000")}}));
 }
 
 /// A frame's worth of entries, as a teacher would send them.
@@ -130,17 +134,17 @@ TEST(MeshPeerExchange, ListsTeachNewPeersAndRefreshKnownOnes) {
     });
   };
   const std::size_t before = t.h.on([](MeshNode& n) { return Hooks::peers(n).size(); });
-  handle(teacher, {entryFor(own, {ep("46.0.0.1:1")}), entryFor(banned, {ep("46.0.0.2:1")})});
+  handle(teacher, {entryFor(own, {endpointAt("46.0.0.1:1")}), entryFor(banned, {endpointAt("46.0.0.2:1")})});
   EXPECT_EQ(t.h.on([](MeshNode& n) { return Hooks::peers(n).size(); }), before);
 
-  handle(teacher,
-         {entryFor(fresh, {ep("46.0.0.5:1"), ep("192.168.1.5:1")}), entryFor(linked, {ep("46.0.0.6:1")}, 4)});
+  handle(teacher, {entryFor(fresh, {endpointAt("46.0.0.5:1"), endpointAt("192.168.1.5:1")}),
+                   entryFor(linked, {endpointAt("46.0.0.6:1")}, 4)});
   auto learned = *t.peer(fresh);
   EXPECT_EQ(learned.source, "pex");
   EXPECT_EQ(learned.learnedFrom, teacher);
   EXPECT_EQ(learned.via, std::vector<Data>{teacher});
   EXPECT_EQ(learned.candidates,
-            std::vector<Endpoint>{ep("46.0.0.5:1")});  // the teacher is not on our network
+            std::vector<Endpoint>{endpointAt("46.0.0.5:1")});  // the teacher is not on our network
   EXPECT_EQ(learned.channel, 2);
   EXPECT_TRUE(learned.relays);
   EXPECT_FALSE(learned.linked || learned.wanted);
@@ -153,10 +157,11 @@ TEST(MeshPeerExchange, ListsTeachNewPeersAndRefreshKnownOnes) {
 
   // The latest teacher goes to the front of `via`; a local one's private addresses count.
   t.h.on([&](MeshNode& n) { return Hooks::peers(n).at(other).lan = true; });
-  handle(other, {entryFor(fresh, {ep("192.168.1.7:1")}, 3)});
+  handle(other, {entryFor(fresh, {endpointAt("192.168.1.7:1")}, 3)});
   learned = *t.peer(fresh);
   EXPECT_EQ(learned.via, (std::vector<Data>{other, teacher}));
-  EXPECT_EQ(learned.candidates, (std::vector<Endpoint>{ep("192.168.1.7:1"), ep("46.0.0.5:1")}));
+  EXPECT_EQ(learned.candidates,
+            (std::vector<Endpoint>{endpointAt("192.168.1.7:1"), endpointAt("46.0.0.5:1")}));
   EXPECT_EQ(learned.channel, 3);
   EXPECT_EQ(learned.learnedFrom, teacher);
 }
@@ -180,17 +185,18 @@ TEST(MeshPeerExchange, LearningCapsHoldPerTeacherAndInTotal) {
     const Data teacher = t.link(1);
     const Data known = numberedKey(20);
     t.h.on([&](MeshNode& n) {
-      DiscoveryHooks::handlePeers(n, listOf({entryFor(known, {ep("46.0.0.20:1")})}), teacher);
+      DiscoveryHooks::handlePeers(n, listOf({entryFor(known, {endpointAt("46.0.0.20:1")})}), teacher);
       DiscoveryHooks::setLearned(n, c.total, teacher, c.byTeacher);
-      DiscoveryHooks::handlePeers(
-          n, listOf({entryFor(numberedKey(21), {ep("46.0.0.21:1")}), entryFor(known, {ep("46.0.0.22:1")})}),
-          teacher);
+      DiscoveryHooks::handlePeers(n,
+                                  listOf({entryFor(numberedKey(21), {endpointAt("46.0.0.21:1")}),
+                                          entryFor(known, {endpointAt("46.0.0.22:1")})}),
+                                  teacher);
       return 0;
     });
     EXPECT_EQ(t.peer(numberedKey(21)).has_value(), c.learns);
     EXPECT_EQ(DiscoveryHooks::learnedTotal(*t.h.node), c.total + (c.learns ? 1 : 0));
     // A record already held is refreshed whatever the caps say.
-    EXPECT_EQ(t.peer(known)->candidates.front(), ep("46.0.0.22:1"));
+    EXPECT_EQ(t.peer(known)->candidates.front(), endpointAt("46.0.0.22:1"));
   }
 }
 

@@ -111,6 +111,12 @@ void MeshNode::dispatchFrame(const Wire::LinkFrame& frame, const Data& key, cons
     case Wire::LinkKind::getPeers:
       answerGetPeers(key);
       return;
+    case Wire::LinkKind::introduce:
+      handleIntroduce(key, frame.payload);
+      return;
+    case Wire::LinkKind::introduced:
+      handleIntroduced(frame.payload, key);
+      return;
     default:
       // Ledger frames wait for the archive service on the node.
       if (Wire::isLedger(frame.kind)) return;
