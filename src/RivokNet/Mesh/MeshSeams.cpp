@@ -25,8 +25,6 @@ void MeshNode::readvertiseLocalDiscovery() {}
 
 void MeshNode::stopLocalDiscovery() {}
 
-void MeshNode::updateCache(double) {}
-
 // The signed-record archive.
 
 void MeshNode::openArchive() {}
