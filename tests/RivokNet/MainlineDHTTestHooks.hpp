@@ -34,6 +34,12 @@ struct MainlineDHTTestHooks {
     const auto found = dht.lookups_.find(target);
     return found == dht.lookups_.end() ? std::vector<MainlineDHT::Node>{} : found->second.candidates;
   }
+  /// Whether the running lookup of `target` announces; none when none runs.
+  static std::optional<bool> announces(const MainlineDHT& dht, const Data& target) {
+    const auto found = dht.lookups_.find(target);
+    if (found == dht.lookups_.end()) return std::nullopt;
+    return found->second.announce;
+  }
   static int inFlight(const MainlineDHT& dht, const Data& target) {
     const auto found = dht.lookups_.find(target);
     return found == dht.lookups_.end() ? 0 : found->second.inFlight;

@@ -17,8 +17,6 @@ void MeshNode::handleFrameKind(Wire::LinkKind, const Wire::LinkFrame&, const Dat
 
 // Discovery beyond the bootstrap.
 
-void MeshNode::discoveryTick(double) {}
-
 void MeshNode::startLocalDiscovery() {}
 
 void MeshNode::readvertiseLocalDiscovery() {}
