@@ -1,13 +1,11 @@
 #include "RivokNet/Mesh/MeshNode.hpp"
 
 // The node's spine calls these at their places in intake, the tick, start,
-// stop and the public operations. Until peer exchange, discovery beyond the
-// bootstrap and the archive fill them in, each does nothing: peer lists are
-// neither sent nor read, and the archive reports itself off.
+// stop and the public operations. Until local-network discovery and the
+// archive fill them in, each does nothing: the node neither announces itself
+// nor browses on the local network, and the archive reports itself off.
 
 namespace rivok {
-
-// Peer exchange and introductions on links.
 
 // Every link kind without a handler of its own in dispatchFrame (ping, pong,
 // bye, relays, presence, gossip and reconciliation have theirs); ledger frames
@@ -15,7 +13,7 @@ namespace rivok {
 void MeshNode::handleFrameKind(Wire::LinkKind, const Wire::LinkFrame&, const Data&, const Endpoint&,
                                const std::optional<Data>&) {}
 
-// Discovery beyond the bootstrap.
+// Local-network discovery.
 
 void MeshNode::startLocalDiscovery() {}
 
