@@ -9,8 +9,7 @@ namespace rivok {
 
 // Every link kind without a handler of its own in dispatchFrame (ping, pong,
 // bye, relays, presence, gossip, reconciliation, peer exchange and
-// introductions have theirs); ledger frames
-// never get here.
+// introductions have theirs); ledger frames never get here.
 void MeshNode::handleFrameKind(Wire::LinkKind, const Wire::LinkFrame&, const Data&, const Endpoint&,
                                const std::optional<Data>&) {}
 
