@@ -54,6 +54,9 @@ struct CityDetail {
     bool operator==(const Shop&) const = default;
   };
 
+  /// The detail placed in the world (CityDetailWorld.hpp).
+  struct World;
+
   /// The file as decoded: every list optional, rows of numbers as written.
   struct Raw {
     using Rows = std::vector<std::vector<double>>;
