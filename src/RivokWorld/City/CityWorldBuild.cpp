@@ -10,6 +10,7 @@
 #include "RivokWorld/City/CityData.hpp"
 #include "RivokWorld/City/CityWorld.hpp"
 #include "RivokWorld/City/GroundGrid.hpp"
+#include "RivokWorld/City/ShopParades.hpp"
 #include "RivokWorld/City/WorldPoints.hpp"
 #include "RivokWorld/Maps/MapKits.hpp"
 #include "RivokWorld/Route/RouteMap.hpp"
@@ -246,6 +247,27 @@ std::optional<CityWorld> CityWorld::build(const CityData& data, const RouteDesig
     w.streets = cityGrid("streets", [&] { return StreetIndex(streets); });
 
     if (detail) w.detail = CityDetail::World(*detail, map, design, streetScale);
+
+    if (w.detail) {
+      if (const auto paradeKit = ShopParades::Kit::make(kit)) {
+        // The parades see the file's buildings only; their own extensions are tested apart.
+        std::vector<GroundPolygon> standing;
+        standing.reserve(w.buildings.size());
+        for (const Building& b : w.buildings) standing.emplace_back(b.ring);
+        const PolygonIndex index =
+            cityGrid("buildingsIndex", [&] { return PolygonIndex(std::move(standing), 80); });
+        ShopParades::Result parades = ShopParades::build(*paradeKit, w.buildings, index, w.detail->shops, map,
+                                                         w.streets, w.greens, w.footprints);
+        const std::size_t extensions = parades.extensions.size();
+        for (Building& b : parades.extensions) w.buildings.push_back(std::move(b));
+        w.detail->shops = std::move(parades.shops);
+        if (flags.perf()) {
+          std::cout << "[city] shop parades: " << parades.units << " units in " << extensions
+                    << " extensions\n"
+                    << std::flush;
+        }
+      }
+    }
 
     std::vector<GroundPolygon> rings;
     rings.reserve(w.buildings.size());
