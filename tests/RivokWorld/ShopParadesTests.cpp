@@ -200,6 +200,17 @@ TEST(ShopParadesBuild, ShopsThatFailATestStayPut) {
   expectParadePoint(r.shops[0].at, {10, 8.16f});
 }
 
+TEST(ShopParadesBuild, AShopAtAVertexBetweenTwoFrontEdgesTakesTheLowerEdge) {
+  ParadeFixture f;
+  f.buildings.push_back({.ring = {{0, 20}, {10, 20}, {20, 20}, {20, 32}, {0, 32}}, .height = 10});
+  f.shop(10, 6);
+  const auto r = f.run();
+  ASSERT_EQ(r.extensions.size(), 1u);
+  // Laid out on edge 0: the span 7 … 10 ends at that edge's far corner.
+  expectParadePoint(r.extensions[0].ring[0], {7, 19.96f});
+  expectParadePoint(r.extensions[0].ring[1], {10, 19.96f});
+}
+
 TEST(ShopParadesBuild, NoShopsOrNoBuildingsChangeNothing) {
   ParadeFixture f;
   f.building(0, 20, 30, 32);
