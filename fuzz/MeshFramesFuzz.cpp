@@ -101,6 +101,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto kind = Wire::linkKind(data[0]);
   if (!kind) return 0;
   switch (*kind) {
+    // Peer exchange and introductions.
+    case Wire::LinkKind::peers:
+    case Wire::LinkKind::getPeers:
+    case Wire::LinkKind::introduce:
+    case Wire::LinkKind::introduced:
     // Relays.
     case Wire::LinkKind::relay:
     case Wire::LinkKind::relayed:
