@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Runs the live DNS-SD browser test against a real Avahi daemon in private
-# network, mount and PID namespaces, so nothing reaches the machine's own
-# network or bus and every daemon ends with the namespace. Exit 77 (skip)
-# when not root, when the namespaces cannot be made or the daemons are not
-# up within 5 s.
+# Runs the live DNS-SD browser and publisher tests against a real Avahi
+# daemon in private network, mount and PID namespaces, so nothing reaches
+# the machine's own network or bus and every daemon ends with the
+# namespace. Exit 77 (skip) when not root, when the namespaces cannot be
+# made or the daemons are not up within 5 s.
 set -u
 tests_binary="$1"
 
@@ -48,4 +48,5 @@ done
 avahi-publish -s "KICKR Test 1A2B" _wahoo-fitness-tnp._tcp 36866 "ble-service-uuids=0x1826,180d" >/dev/null 2>&1 &
 avahi-publish -s "obc-7F" _openbikecontrol._tcp 36867 "name=Left Click – bar" "version=1" "bare" >/dev/null 2>&1 &
 
-RIVOK_AVAHI_LIVE=1 "$tests_binary" --gtest_filter='AvahiServiceBrowserLiveTest.ListsPublished*' 2>&1
+RIVOK_AVAHI_LIVE=1 "$tests_binary" \
+  --gtest_filter='AvahiServiceBrowserLiveTest.ListsPublished*:AvahiServicePublisherLiveTest.*' 2>&1
