@@ -88,6 +88,7 @@ struct NodeSetup {
   std::uint8_t identitySeed = 1;
   std::map<std::string, std::vector<Endpoint>> names;
   std::uint64_t seed = 42;
+  LocalDiscovery::Backends localDiscovery;
 
   NodeSetup() {
     config.autoTick = false;
@@ -109,6 +110,7 @@ class NodeHarness {
     options.transport = transport;
     options.queue = queue;
     options.lookup = tableLookup(setup.names);
+    options.localDiscovery = setup.localDiscovery;
     options.background = [this](Task job) { background.push_back(std::move(job)); };
     Hooks::setRandom(options, [rng = SplitMix64(setup.seed)]() mutable { return rng.next(); });
     node = MeshNode::create(

@@ -80,6 +80,7 @@ MeshNode::MeshNode(Identity identity, NodeCard card, MeshConfig config, Seconds 
   auto key = crypto::X25519PrivateKey::fromRaw(raw);
   exchange_.emplace(key ? std::move(*key) : crypto::X25519PrivateKey::generate());
   linkSalt_ = static_cast<std::uint32_t>(randomBelow(0xFFFFFFFFULL)) + 1;
+  localBackends_ = std::move(options.localDiscovery);
 }
 
 MeshNode::~MeshNode() {

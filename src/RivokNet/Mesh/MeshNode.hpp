@@ -21,6 +21,7 @@
 #include "RivokNet/Core/RateTable.hpp"
 #include "RivokNet/Core/TokenBucket.hpp"
 #include "RivokNet/Core/UDPTransport.hpp"
+#include "RivokNet/Discovery/LocalDiscovery.hpp"
 #include "RivokNet/Discovery/MainlineDHT.hpp"
 #include "RivokNet/Mesh/ArchivePolicy.hpp"
 #include "RivokNet/Mesh/GossipStore.hpp"
@@ -199,6 +200,10 @@ class MeshNode : public std::enable_shared_from_this<MeshNode> {
     HostLookup lookup;
     /// None: a detached thread per job.
     Background background;
+
+    // Local-network discovery
+    /// Where `useLAN` browses and announces; empty factories use Avahi.
+    LocalDiscovery::Backends localDiscovery;
 
    private:
     friend class MeshNode;
@@ -512,6 +517,11 @@ class MeshNode : public std::enable_shared_from_this<MeshNode> {
     std::vector<Endpoint> endpoints;
   };
   LocalCache localCache_;
+
+  // Local-network discovery
+  LocalDiscovery::Backends localBackends_;
+  std::unique_ptr<LocalDiscovery> lan_;  // while running with `useLAN`
+
   Counters counters_;
   Rates rates_;
   double lastStats_ = 0;

@@ -1,9 +1,8 @@
 #include "RivokNet/Mesh/MeshNode.hpp"
 
 // The node's spine calls these at their places in intake, the tick, start,
-// stop and the public operations. Until local-network discovery and the
-// archive fill them in, each does nothing: the node neither announces itself
-// nor browses on the local network, and the archive reports itself off.
+// stop and the public operations. Until the archive fills them in, each does
+// nothing: the archive reports itself off.
 
 namespace rivok {
 
@@ -12,14 +11,6 @@ namespace rivok {
 // introductions have theirs); ledger frames never get here.
 void MeshNode::handleFrameKind(Wire::LinkKind, const Wire::LinkFrame&, const Data&, const Endpoint&,
                                const std::optional<Data>&) {}
-
-// Local-network discovery.
-
-void MeshNode::startLocalDiscovery() {}
-
-void MeshNode::readvertiseLocalDiscovery() {}
-
-void MeshNode::stopLocalDiscovery() {}
 
 // The signed-record archive.
 
