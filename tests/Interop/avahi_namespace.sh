@@ -49,4 +49,13 @@ avahi-publish -s "KICKR Test 1A2B" _wahoo-fitness-tnp._tcp 36866 "ble-service-uu
 avahi-publish -s "obc-7F" _openbikecontrol._tcp 36867 "name=Left Click – bar" "version=1" "bare" >/dev/null 2>&1 &
 
 RIVOK_AVAHI_LIVE=1 "$tests_binary" \
-  --gtest_filter='AvahiServiceBrowserLiveTest.ListsPublished*:AvahiServicePublisherLiveTest.*' 2>&1
+  --gtest_filter='AvahiServiceBrowserLiveTest.ListsPublished*:AvahiServicePublisherLiveTest.*' 2>&1 || exit 1
+
+# Mesh nodes on the veth links: they find each other, and a peer announced
+# here (nobody listens but the test) is greeted at its "e" endpoint.
+command -v avahi-browse >/dev/null 2>&1 || skip "avahi-browse is not installed"
+# A default route, as on a real network: without one the nodes count as offline.
+ip route add default dev rivok0 || skip "no default route"
+avahi-publish -s "rivok-peer-lab" _rivok._udp 45000 "n=rivok-lan" "v=2" "p=45000" "e=10.77.0.2:45000" \
+  >/dev/null 2>&1 &
+RIVOK_AVAHI_LIVE=1 "$tests_binary" --gtest_filter='MeshLocalDiscoveryLiveTest.*' 2>&1
