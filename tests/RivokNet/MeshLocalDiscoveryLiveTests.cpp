@@ -64,7 +64,7 @@ std::vector<std::string> browsedAt(const std::string& listing, std::uint16_t por
 }
 
 template <class Condition>
-bool within(double seconds, Condition condition) {
+bool lanWaitUntil(double seconds, Condition condition) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (std::chrono::steady_clock::now() < end) {
     if (condition()) return true;
@@ -91,7 +91,7 @@ TEST(MeshLocalDiscoveryLiveTest, NodesFindEachOtherAndGreetAnAnnouncedPeer) {
   a->start();
   b->start();
 
-  EXPECT_TRUE(within(20, [&] { return a->snapshot().linked >= 1 && b->snapshot().linked >= 1; }))
+  EXPECT_TRUE(lanWaitUntil(20, [&] { return a->snapshot().linked >= 1 && b->snapshot().linked >= 1; }))
       << "the nodes never linked over local discovery";
 
   // The announced peer is greeted at its "e" endpoints.
@@ -105,7 +105,7 @@ TEST(MeshLocalDiscoveryLiveTest, NodesFindEachOtherAndGreetAnAnnouncedPeer) {
   // Other DNS-SD software reads our record.
   const std::uint16_t port = a->port();
   std::vector<std::string> lines;
-  within(10, [&] {
+  lanWaitUntil(10, [&] {
     lines = browsedAt(commandOutput("avahi-browse -rpt _rivok._udp 2>/dev/null"), port);
     return !lines.empty();
   });
