@@ -1,8 +1,9 @@
 #include "RivokNet/Mesh/MeshNode.hpp"
 
 // The node's spine calls these at their places in intake, the tick, start,
-// stop and the public operations. Until the archive fills them in, each does
-// nothing: the archive reports itself off.
+// stop and the public operations. A link kind without a handler is dropped;
+// until the archive runs on the node, its hooks do nothing and it reports
+// itself off.
 
 namespace rivok {
 
