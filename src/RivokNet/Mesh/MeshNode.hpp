@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "RivokNet/Archive/ArchiveRun.hpp"
 #include "RivokNet/Core/CryptoChecks.hpp"
 #include "RivokNet/Core/DataHash.hpp"
 #include "RivokNet/Core/Endpoint.hpp"
@@ -36,6 +37,7 @@ namespace rivok {
 
 class SerialExecutor;
 struct MeshNodeTestHooks;
+struct MeshArchiveTestHooks;
 
 /// One participant of the serverless peer network. Every field below is
 /// touched only on the node's serial queue ("rivoknet.node"); the published
@@ -547,6 +549,22 @@ class MeshNode : public std::enable_shared_from_this<MeshNode> {
   bool isBetterRelay(const Data& a, const Data& b) const;
   std::map<Data, RelaySeat> seats_;
   std::map<Data, RelayLease> leases_;
+
+  // Archive service (MeshArchive.cpp). The run belongs to the queue; before
+  // the first start it only collects the node's own records in `early`.
+  friend struct MeshArchiveTestHooks;
+  void saveDeliveries();
+  void compactIfDue();
+  void trimOutbox();
+  /// Linked peers that announce themselves as archive servers, by key.
+  std::vector<Data> archivePeers() const;
+  /// Brings every session's next offer forward after a new own record.
+  void nudgeSessions();
+  void archiveOwn(const Data& raw);
+  void noteFresh(const ArchiveSlot& slot, std::uint64_t version, const std::optional<Data>& from);
+  /// A uniform draw from the node's random source.
+  double randomIn(SecondsRange range);
+  std::unique_ptr<ArchiveRun> archive_ = std::make_unique<ArchiveRun>(std::nullopt, false, 0.0);
 };
 
 }  // namespace rivok

@@ -15,15 +15,7 @@ void MeshNode::handleFrameKind(Wire::LinkKind, const Wire::LinkFrame&, const Dat
 
 // The signed-record archive.
 
-void MeshNode::openArchive() {}
-
-void MeshNode::closeArchive() {}
-
 void MeshNode::archiveUpkeep(double) {}
-
-ArchiveStatus MeshNode::archiveStatusSnapshot() const {
-  return ArchiveStatus();
-}
 
 void MeshNode::archiveItem(const Data&, const GossipItem&, const Data&) {}
 
