@@ -17,6 +17,9 @@ struct MeshArchiveTestHooks {
   static ArchiveRun& run(MeshNode& node) { return *node.archive_; }
   static ArchiveStatus status(MeshNode& node) { return node.archiveStatusSnapshot(); }
   static void archiveOwn(MeshNode& node, const Data& raw) { node.archiveOwn(raw); }
+  static void archiveRecord(MeshNode& node, const Data& raw, const std::optional<Data>& from) {
+    node.archiveRecord(raw, from);
+  }
   static void noteFresh(MeshNode& node, const ArchiveSlot& slot, std::uint64_t version,
                         const std::optional<Data>& from) {
     node.noteFresh(slot, version, from);

@@ -258,6 +258,25 @@ class MeshNode : public std::enable_shared_from_this<MeshNode> {
   std::function<void(const NetCache&)> onCache;
   std::function<void(const ArchiveEvent&)> onArchive;
 
+  // Archive service: the owner's side (MeshArchiveRecords.cpp).
+
+  /// The 16 bytes of the slot of a writer's record about a subject.
+  static Data slot(ByteView writer, std::uint8_t topic, ByteView subject);
+  /// Seals `item` as this node's archive record and queues it for the
+  /// archive; none when the archive does not take it. From any thread.
+  std::optional<Data> record(const GossipItem& item);
+  /// Queues a record this node signed elsewhere; false when it is refused.
+  /// From any thread.
+  bool keep(const Data& signedRecord);
+  /// Asks for the records of these 16-byte slots; other items are ignored.
+  void fetch(const std::vector<Data>& slots);
+  /// Every held record's slot and version, on the node's queue.
+  void archivedEntries(std::function<void(std::vector<ArchiveStore::Entry>)> done);
+  /// Every held record's bytes, on the node's queue.
+  void archivedRecords(std::function<void(std::vector<Data>)> done);
+  /// The archive figures of the last published snapshot. From any thread.
+  ArchiveStatus archiveStatus() const;
+
   /// The signed item packet of `item`, or nothing when signing failed: the
   /// caller then has nothing to send, never an unsigned packet.
   static std::optional<Data> sign(const GossipItem& item, const Identity& identity, std::uint64_t time,
@@ -561,6 +580,8 @@ class MeshNode : public std::enable_shared_from_this<MeshNode> {
   /// Brings every session's next offer forward after a new own record.
   void nudgeSessions();
   void archiveOwn(const Data& raw);
+  /// A record that arrived as gossip, on a server; `from` is the peer.
+  void archiveRecord(const Data& raw, const std::optional<Data>& from);
   void noteFresh(const ArchiveSlot& slot, std::uint64_t version, const std::optional<Data>& from);
   /// A uniform draw from the node's random source.
   double randomIn(SecondsRange range);

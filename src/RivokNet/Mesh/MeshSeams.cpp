@@ -17,6 +17,4 @@ void MeshNode::handleFrameKind(Wire::LinkKind, const Wire::LinkFrame&, const Dat
 
 void MeshNode::archiveUpkeep(double) {}
 
-void MeshNode::archiveItem(const Data&, const GossipItem&, const Data&) {}
-
 }  // namespace rivok
