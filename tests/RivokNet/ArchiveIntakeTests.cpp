@@ -30,7 +30,7 @@ GossipItem intakeItem(std::uint8_t topic, Data body) {
 }
 
 /// Runs what the owner's calls queued on the node.
-void drain(NodeHarness& h) {
+void runQueued(NodeHarness& h) {
   h.on([](MeshNode&) { return 0; });
 }
 
@@ -51,14 +51,14 @@ TEST(ArchiveIntake, RecordSealsOnlyWhatThePolicyArchives) {
     NodeHarness h(archiveSetup(std::nullopt, false));
     h.start();
     const auto raw = h.node->record(test.item);
-    drain(h);
+    runQueued(h);
     EXPECT_EQ(raw.has_value(), test.sealed) << test.name;
     EXPECT_EQ(intakeStatus(h).stored, test.sealed ? 1 : 0) << test.name;
     if (!raw) continue;
     // The returned bytes are the record held: the gossip copy and the archive copy agree.
     std::vector<Data> held;
     h.node->archivedRecords([&](std::vector<Data> records) { held = std::move(records); });
-    drain(h);
+    runQueued(h);
     EXPECT_EQ(held, std::vector<Data>{*raw});
   }
   NodeHarness off;  // no policy
@@ -72,12 +72,12 @@ TEST(ArchiveIntake, RecordsSealedBeforeTheStartWaitForIt) {
   ASSERT_TRUE(h.node->record(intakeItem(intakeTopic, Data{2})));
   std::vector<ArchiveStore::Entry> entries{{}};
   h.node->archivedEntries([&](std::vector<ArchiveStore::Entry> list) { entries = std::move(list); });
-  drain(h);
+  runQueued(h);
   EXPECT_TRUE(entries.empty());
   EXPECT_EQ(intakeRun(h).early.size(), 2u);
   h.start();
   h.node->archivedEntries([&](std::vector<ArchiveStore::Entry> list) { entries = std::move(list); });
-  drain(h);
+  runQueued(h);
   EXPECT_EQ(entries.size(), 2u);
 }
 
@@ -92,7 +92,7 @@ TEST(ArchiveIntake, KeepTakesOnlyThisNodesGenuineRecords) {
   EXPECT_FALSE(h.node->keep(archiveRecord(own, 11, 1, 1000)));
   EXPECT_FALSE(h.node->keep(Data(200, 0xC4)));
   EXPECT_TRUE(h.node->keep(archiveRecord(own, intakeTopic, 2, 1000)));
-  drain(h);
+  runQueued(h);
   EXPECT_EQ(intakeStatus(h).stored, 1);
 
   NodeHarness off;
@@ -135,7 +135,7 @@ TEST(ArchiveIntake, OnlyAServerReportsItsOwnRecords) {
     h.node->onArchive = [&](const ArchiveEvent& event) { events.push_back(event); };
     h.start();
     const auto raw = h.node->record(intakeItem(intakeTopic, Data{4, 5}));
-    drain(h);
+    runQueued(h);
     ASSERT_EQ(events.size(), server ? 1u : 0u);
     if (!server) continue;
     const auto& archived = std::get<ArchiveEvent::Archived>(events[0].value);
@@ -155,7 +155,7 @@ TEST(ArchiveIntake, AClientsOwnRecordOlderThanTheHeldOneIsHeldNotStored) {
   const auto first = h.node->record(intakeItem(intakeTopic, Data{1, 1}));
   h.clock.setWallTime(h.clock.wallTime() - 10);
   const auto second = h.node->record(intakeItem(intakeTopic, Data{1, 2}));
-  drain(h);
+  runQueued(h);
   ASSERT_TRUE(first && second);
   const ArchiveStore& store = intakeRun(h).store;
   EXPECT_EQ(store.count(), 1);
@@ -167,7 +167,7 @@ TEST(ArchiveIntake, AFailedAcknowledgementSaveStopsTheLogUntilTheNextStart) {
   NodeHarness h(archiveSetup(folder.path(), false));
   h.start();
   h.node->record(intakeItem(intakeTopic, Data{1}));
-  drain(h);
+  runQueued(h);
   const std::int64_t written = logSize(folder.path());
   // A folder in the way of "acks.bin": its atomic replacement fails.
   std::filesystem::create_directories(logFolder(folder.path()) / "acks.bin" / "x");
@@ -176,7 +176,7 @@ TEST(ArchiveIntake, AFailedAcknowledgementSaveStopsTheLogUntilTheNextStart) {
     return 0;
   });
   h.node->record(intakeItem(intakeTopic, Data{2}));
-  drain(h);
+  runQueued(h);
   EXPECT_TRUE(intakeStatus(h).diskError);
   EXPECT_EQ(intakeStatus(h).stored, 2);
   EXPECT_EQ(logSize(folder.path()), written);
@@ -318,7 +318,7 @@ TEST(ArchiveIntake, FetchReportsHeldRecordsAndQueuesTheRest) {
   std::vector<ArchiveEvent> events;
   h.node->onArchive = [&](const ArchiveEvent& event) { events.push_back(event); };
   h.node->fetch({ArchiveSlot(1, 1).data()});  // not started: nothing
-  drain(h);
+  runQueued(h);
   h.start();
   EXPECT_TRUE(intakeRun(h).fetches.empty());
 
@@ -327,7 +327,7 @@ TEST(ArchiveIntake, FetchReportsHeldRecordsAndQueuesTheRest) {
   std::vector<Data> slots{held, Data(15, 1), ArchiveSlot(0, 1).data(), ArchiveSlot(0, 1).data()};
   for (std::uint64_t i = 2; slots.size() < 5000; ++i) slots.push_back(ArchiveSlot(0, i).data());
   h.node->fetch(slots);
-  drain(h);
+  runQueued(h);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(std::get<ArchiveEvent::Archived>(events[0].value).raw, *raw);
   // Of the first 4,096 slots (the short item is dropped before counting):
@@ -363,11 +363,11 @@ TEST(ArchiveIntake, RecordAndKeepWorkFromSeveralThreadsAtOnce) {
     });
   }
   for (auto& thread : threads) thread.join();
-  drain(h);
+  runQueued(h);
   EXPECT_EQ(kept.load(), 200);
   std::vector<Data> records;
   h.node->archivedRecords([&](std::vector<Data> list) { records = std::move(list); });
-  drain(h);
+  runQueued(h);
   ASSERT_EQ(records.size(), 200u);
   for (const Data& raw : records) EXPECT_TRUE(Wire::open(raw));
 }
