@@ -27,9 +27,10 @@ Handshake MeshNode::ownHandshake(const LinkExchange& exchange, bool withheld) {
   h.relays = offersRelays();
   h.addresses = advertisedAddresses();
   h.withheld = withheld;
-  // The archive service fills these once it runs on the node.
-  h.archives = false;
-  h.ledgerClient = false;
+  // A server announces itself; a node with a policy but no server role is a
+  // client, whose frames servers then take.
+  h.archives = config_.archive.has_value() && config_.archives;
+  h.ledgerClient = config_.archive.has_value() && !config_.archives;
   return h;
 }
 

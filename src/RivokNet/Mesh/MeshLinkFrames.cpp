@@ -118,8 +118,10 @@ void MeshNode::dispatchFrame(const Wire::LinkFrame& frame, const Data& key, cons
       handleIntroduced(frame.payload, key);
       return;
     default:
-      // Ledger frames wait for the archive service on the node.
-      if (Wire::isLedger(frame.kind)) return;
+      if (Wire::isLedger(frame.kind)) {
+        handleLedgerFrame(frame.kind, frame.payload, key);
+        return;
+      }
       handleFrameKind(frame.kind, frame, key, from, relayKey);
       return;
   }

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "RivokNet/Archive/ArchiveRun.hpp"
@@ -38,6 +39,7 @@ namespace rivok {
 class SerialExecutor;
 struct MeshNodeTestHooks;
 struct MeshArchiveTestHooks;
+struct MeshArchiveLinkTestHooks;
 
 /// One participant of the serverless peer network. Every field below is
 /// touched only on the node's serial queue ("rivoknet.node"); the published
@@ -568,6 +570,33 @@ class MeshNode : public std::enable_shared_from_this<MeshNode> {
   bool isBetterRelay(const Data& a, const Data& b) const;
   std::map<Data, RelaySeat> seats_;
   std::map<Data, RelayLease> leases_;
+
+  // Archive link traffic (MeshArchiveLinks.cpp): the seven archive kinds
+  // once a frame's code and counter have passed, and the send functions the
+  // upkeep and the pull sync share.
+  friend struct MeshArchiveLinkTestHooks;
+  void handleLedgerFrame(Wire::LinkKind kind, ByteView payload, const Data& from);
+  /// False when the peer is unknown, not linked or has no archive role.
+  bool sendArchive(Wire::LinkKind kind, ByteView payload, const Data& to);
+  void sendBusy(Wire::LinkKind answering, const Data& to, double seconds);
+  bool isArchiveBusy(const Data& peer, Wire::LinkKind kind, double now) const;
+  /// Marks the slots awaited from `to` whether or not the want goes.
+  void sendWant(const std::vector<ArchiveSlot>& slots, const Data& to, double now);
+  bool mayServe(const Data& peer, double now);
+  void offerEntries(const std::vector<ArchiveStore::Entry>& entries, const Data& to);
+  /// Slots queued in `waiting` and the seconds until all are asked for.
+  std::pair<std::int64_t, double> waitingEstimate() const;
+  void takeOffer(const std::vector<ArchiveStore::Entry>& entries, const Data& from);
+  void takeHeldOffer(const std::vector<ArchiveStore::Entry>& entries, const Data& from);
+  void serveWant(const std::vector<ArchiveSlot>& slots, const Data& from, double now);
+  void queueWanted(const std::vector<ArchiveSlot>& slots, const Data& from);
+  void takeRecords(const std::vector<Data>& records, const Data& from, double now);
+  void refuseUnreadable(const Data& raw, const Data& from, double now);
+  void takeAck(const std::vector<Data>& ids, const Data& from);
+  void takeBusy(std::uint8_t kind, std::uint16_t seconds, const Data& from, double now);
+  void backOffSession(const Data& peer, double until);
+  bool isArchivePeer(const Data& key) const;
+  bool isLinkedArchivePeer(const Data& key) const;
 
   // Archive service (MeshArchive.cpp). The run belongs to the queue; before
   // the first start it only collects the node's own records in `early`.
