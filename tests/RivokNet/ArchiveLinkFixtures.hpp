@@ -25,6 +25,7 @@ struct MeshArchiveLinkTestHooks {
   static void sendWant(MeshNode& node, const std::vector<ArchiveSlot>& slots, const Data& to, double now) {
     node.sendWant(slots, to, now);
   }
+  static void syncRound(MeshNode& node, double now) { node.syncRound(now); }
   static Handshake ownHandshake(MeshNode& node) { return MeshNodeTestHooks::ownHandshake(node, false); }
 };
 

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <variant>
 
 #include "RivokNet/Archive/ArchiveWire.hpp"
 #include "RivokNet/Mesh/MeshNode.hpp"
@@ -75,11 +76,25 @@ void MeshNode::handleLedgerFrame(Wire::LinkKind kind, ByteView payload, const Da
     case Wire::LinkKind::ledgerDigests: {
       const auto message = ArchiveWire::readDigests(payload);
       if (!message) return refuse();
+      if (!run.server) return;
+      if (const auto* ask = std::get_if<ArchiveWire::Digests::Ask>(&message->value)) {
+        answerDigests(ask->level, ask->node, from, now);
+      } else {
+        const auto& answer = std::get<ArchiveWire::Digests::Answer>(message->value);
+        takeDigests(answer.level, answer.node, answer.digests, from, now);
+      }
       return;
     }
     case Wire::LinkKind::ledgerEntries: {
       const auto message = ArchiveWire::readEntries(payload);
       if (!message) return refuse();
+      if (!run.server) return;
+      if (const auto* ask = std::get_if<ArchiveWire::Entries::Ask>(&message->value)) {
+        answerEntries(ask->leaf, ask->cursor, from, now);
+      } else {
+        const auto& answer = std::get<ArchiveWire::Entries::Answer>(message->value);
+        takeEntries(answer.leaf, answer.cursor, answer.more, answer.entries, from, now);
+      }
       return;
     }
     case Wire::LinkKind::ledgerBusy: {

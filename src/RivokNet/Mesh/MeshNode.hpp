@@ -596,6 +596,15 @@ class MeshNode : public std::enable_shared_from_this<MeshNode> {
   void takeBusy(std::uint8_t kind, std::uint16_t seconds, const Data& from, double now);
   void backOffSession(const Data& peer, double until);
   bool isArchivePeer(const Data& key) const;
+  // Pull sync between servers (MeshArchiveSync.cpp).
+  void answerDigests(std::uint8_t level, std::uint16_t node, const Data& from, double now);
+  void answerEntries(std::uint16_t leaf, const ArchiveSlot& cursor, const Data& from, double now);
+  /// The pull step, on every tick of a server.
+  void syncRound(double now);
+  void takeDigests(std::uint8_t level, std::uint16_t node, const std::vector<ArchiveStore::Digest>& digests,
+                   const Data& from, double now);
+  void takeEntries(std::uint16_t leaf, const ArchiveSlot& cursor, bool more,
+                   const std::vector<ArchiveStore::Entry>& entries, const Data& from, double now);
   bool isLinkedArchivePeer(const Data& key) const;
 
   // Archive service (MeshArchive.cpp). The run belongs to the queue; before
