@@ -1,9 +1,8 @@
 #include "RivokNet/Mesh/MeshNode.hpp"
 
 // The node's spine calls these at their places in intake, the tick, start,
-// stop and the public operations. A link kind without a handler is dropped;
-// until the archive runs on the node, its hooks do nothing and it reports
-// itself off.
+// stop and the public operations. A link kind without a handler is dropped,
+// and the archive's upkeep does nothing yet.
 
 namespace rivok {
 
