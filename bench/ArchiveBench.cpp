@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "Ratio.hpp"
-#include "RivokNet/Mesh/ArchiveLog.hpp"
-#include "RivokNet/Mesh/ArchiveStore.hpp"
-#include "RivokNet/Mesh/GossipStore.hpp"
+#include "RivokNet/Store/ArchiveLog.hpp"
+#include "RivokNet/Store/ArchiveStore.hpp"
+#include "RivokNet/Store/GossipStore.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "RivokNet/Mesh/ArchiveLog.hpp"
+#include "RivokNet/Store/ArchiveLog.hpp"
 
 namespace {
 

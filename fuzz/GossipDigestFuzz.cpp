@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "RivokNet/Mesh/GossipStore.hpp"
+#include "RivokNet/Store/GossipStore.hpp"
 
 namespace {
 

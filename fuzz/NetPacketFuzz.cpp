@@ -11,7 +11,7 @@
 #include "RivokNet/Core/LinkKeys.hpp"
 #include "RivokNet/Core/NodeRecords.hpp"
 #include "RivokNet/Core/Packets.hpp"
-#include "RivokNet/Mesh/ArchiveSlot.hpp"
+#include "RivokNet/Store/ArchiveSlot.hpp"
 #include "RivokPlatform/Bytes/ByteReader.hpp"
 
 namespace {

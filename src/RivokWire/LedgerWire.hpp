@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "RivokNet/Mesh/ArchivePolicy.hpp"
+#include "RivokNet/Store/ArchivePolicy.hpp"
 #include "RivokPlatform/Bytes/Bytes.hpp"
 
 namespace rivok {

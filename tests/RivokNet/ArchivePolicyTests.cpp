@@ -1,4 +1,4 @@
-#include "RivokNet/Mesh/ArchivePolicy.hpp"
+#include "RivokNet/Store/ArchivePolicy.hpp"
 
 #include <gtest/gtest.h>
 

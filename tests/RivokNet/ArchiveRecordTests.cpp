@@ -1,8 +1,8 @@
-#include "RivokNet/Mesh/ArchiveLog.hpp"
-#include "RivokNet/Mesh/ArchivePolicy.hpp"
-#include "RivokNet/Mesh/ArchiveSlot.hpp"
-#include "RivokNet/Mesh/ArchiveStore.hpp"
-#include "RivokNet/Mesh/GossipStore.hpp"
+#include "RivokNet/Store/ArchiveLog.hpp"
+#include "RivokNet/Store/ArchivePolicy.hpp"
+#include "RivokNet/Store/ArchiveSlot.hpp"
+#include "RivokNet/Store/ArchiveStore.hpp"
+#include "RivokNet/Store/GossipStore.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "RivokNet/Mesh/ArchiveStore.hpp"
+#include "RivokNet/Store/ArchiveStore.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "RivokNet/Core/ServiceResolver.hpp"
 #include "RivokNet/Core/TCPConnection.hpp"
-#include "RivokNet/Discovery/ServiceResolver.hpp"
 #include "RivokPlatform/Time/VirtualTime.hpp"
 
 namespace rivok {

@@ -10,11 +10,11 @@
 #include "RivokNet/Core/DataHash.hpp"
 #include "RivokNet/Core/RateTable.hpp"
 #include "RivokNet/Core/TokenBucket.hpp"
-#include "RivokNet/Mesh/ArchiveLog.hpp"
-#include "RivokNet/Mesh/ArchivePolicy.hpp"
-#include "RivokNet/Mesh/ArchiveSlot.hpp"
-#include "RivokNet/Mesh/ArchiveStore.hpp"
-#include "RivokNet/Mesh/ArchiveSync.hpp"
+#include "RivokNet/Store/ArchiveLog.hpp"
+#include "RivokNet/Store/ArchivePolicy.hpp"
+#include "RivokNet/Store/ArchiveSlot.hpp"
+#include "RivokNet/Store/ArchiveStore.hpp"
+#include "RivokNet/Store/ArchiveSync.hpp"
 #include "RivokPlatform/Bytes/Bytes.hpp"
 
 namespace rivok {

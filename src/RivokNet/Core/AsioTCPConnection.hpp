@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "RivokNet/Core/ServiceResolver.hpp"
 #include "RivokNet/Core/TCPConnection.hpp"
-#include "RivokNet/Discovery/ServiceResolver.hpp"
 
 namespace rivok {
 

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "RivokNet/Core/ServiceResolver.hpp"
 #include "RivokNet/Discovery/ServiceBrowser.hpp"
-#include "RivokNet/Discovery/ServiceResolver.hpp"
 
 namespace rivok {
 

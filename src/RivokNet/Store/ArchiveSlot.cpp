@@ -1,4 +1,4 @@
-#include "RivokNet/Mesh/ArchiveSlot.hpp"
+#include "RivokNet/Store/ArchiveSlot.hpp"
 
 namespace rivok {
 

@@ -10,8 +10,8 @@
 
 #include "RivokNet/Core/DataHash.hpp"
 #include "RivokNet/Core/TokenBucket.hpp"
-#include "RivokNet/Mesh/ArchiveSlot.hpp"
-#include "RivokNet/Mesh/ArchiveStore.hpp"
+#include "RivokNet/Store/ArchiveSlot.hpp"
+#include "RivokNet/Store/ArchiveStore.hpp"
 #include "RivokPlatform/Bytes/Bytes.hpp"
 
 namespace rivok {

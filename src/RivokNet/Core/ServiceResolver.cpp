@@ -1,4 +1,4 @@
-#include "RivokNet/Discovery/ServiceResolver.hpp"
+#include "RivokNet/Core/ServiceResolver.hpp"
 
 namespace rivok {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "RivokNet/Core/NodeRecords.hpp"
-#include "RivokNet/Mesh/ArchiveSlot.hpp"
-#include "RivokNet/Mesh/ArchiveStore.hpp"
+#include "RivokNet/Store/ArchiveSlot.hpp"
+#include "RivokNet/Store/ArchiveStore.hpp"
 #include "RivokPlatform/Bytes/Bytes.hpp"
 
 namespace rivok {

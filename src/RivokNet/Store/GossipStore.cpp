@@ -1,4 +1,4 @@
-#include "RivokNet/Mesh/GossipStore.hpp"
+#include "RivokNet/Store/GossipStore.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "RivokNet/Mesh/ArchiveSync.hpp"
+#include "RivokNet/Store/ArchiveSync.hpp"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "RivokNet/Core/DataHash.hpp"
-#include "RivokNet/Mesh/ArchiveSlot.hpp"
+#include "RivokNet/Store/ArchiveSlot.hpp"
 #include "RivokPlatform/Bytes/Bytes.hpp"
 
 namespace rivok {

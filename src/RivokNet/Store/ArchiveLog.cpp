@@ -1,4 +1,4 @@
-#include "RivokNet/Mesh/ArchiveLog.hpp"
+#include "RivokNet/Store/ArchiveLog.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "RivokNet/Mesh/ArchiveSlot.hpp"
-#include "RivokNet/Mesh/ArchiveStore.hpp"
+#include "RivokNet/Store/ArchiveSlot.hpp"
+#include "RivokNet/Store/ArchiveStore.hpp"
 #include "RivokPlatform/Bytes/Bytes.hpp"
 
 namespace rivok {

@@ -1,8 +1,8 @@
-#include "RivokNet/Mesh/ArchiveStore.hpp"
+#include "RivokNet/Store/ArchiveStore.hpp"
 
 #include <algorithm>
 
-#include "RivokNet/Mesh/GossipStore.hpp"
+#include "RivokNet/Store/GossipStore.hpp"
 
 namespace rivok {
 
