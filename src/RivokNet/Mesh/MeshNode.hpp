@@ -40,6 +40,7 @@ class SerialExecutor;
 struct MeshNodeTestHooks;
 struct MeshArchiveTestHooks;
 struct MeshArchiveLinkTestHooks;
+struct MeshArchiveUpkeepTestHooks;
 
 /// One participant of the serverless peer network. Every field below is
 /// touched only on the node's serial queue ("rivoknet.node"); the published
@@ -606,6 +607,21 @@ class MeshNode : public std::enable_shared_from_this<MeshNode> {
   void takeEntries(std::uint16_t leaf, const ArchiveSlot& cursor, bool more,
                    const std::vector<ArchiveStore::Entry>& entries, const Data& from, double now);
   bool isLinkedArchivePeer(const Data& key) const;
+
+  // Archive upkeep (MeshArchiveUpkeep.cpp): the archive's share of every
+  // tick, steps in the order the round runs them.
+  friend struct MeshArchiveUpkeepTestHooks;
+  void clientRound(double now);
+  /// A client's next offer to `server`: held slots it neither took nor was
+  /// offered lately, least recently offered and oldest first.
+  std::vector<ArchiveSlot> offerList(const Data& server,
+                                     const std::unordered_map<ArchiveSlot, double>& offered, double now,
+                                     double wall) const;
+  void pumpSessions(double now);
+  void drainWaiting(double now);
+  void inventoryRound(double now);
+  void retryFetches(double now);
+  void tidyArchive(double now);
 
   // Archive service (MeshArchive.cpp). The run belongs to the queue; before
   // the first start it only collects the node's own records in `early`.

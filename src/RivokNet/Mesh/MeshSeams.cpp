@@ -1,8 +1,6 @@
 #include "RivokNet/Mesh/MeshNode.hpp"
 
-// The node's spine calls these at their places in intake, the tick, start,
-// stop and the public operations. A link kind without a handler is dropped,
-// and the archive's upkeep does nothing yet.
+// Dispatch hands a link kind here when nothing on the node handles it.
 
 namespace rivok {
 
@@ -11,9 +9,5 @@ namespace rivok {
 // introductions have theirs); ledger frames never get here.
 void MeshNode::handleFrameKind(Wire::LinkKind, const Wire::LinkFrame&, const Data&, const Endpoint&,
                                const std::optional<Data>&) {}
-
-// The signed-record archive.
-
-void MeshNode::archiveUpkeep(double) {}
 
 }  // namespace rivok
