@@ -81,9 +81,10 @@ void MeshNode::clientRound(double now) {
     }
     // Nothing to offer now: look again once a recent offer may be repeated,
     // or wait for a nudge when this server needs nothing at all.
+    const Data& server = key;  // Clang 14 cannot capture a structured binding
     const auto needed = std::find_if(run.store.held.begin(), run.store.held.end(), [&](const auto& entry) {
       const auto delivery = run.store.deliveries.find(entry.first);
-      if (delivery != run.store.deliveries.end() && delivery->second.takenBy.contains(key)) return false;
+      if (delivery != run.store.deliveries.end() && delivery->second.takenBy.contains(server)) return false;
       return !run.store.isSettled(entry.first, wall, budgets.settleCopies, budgets.settleAlone);
     });
     session.nextOffer = needed != run.store.held.end() ? now + budgets.reofferAfter / 2
