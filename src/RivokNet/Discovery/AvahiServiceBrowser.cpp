@@ -8,7 +8,6 @@
 #include <avahi-common/malloc.h>
 #include <avahi-common/strlst.h>
 #include <avahi-common/thread-watch.h>
-#include <avahi-common/timeval.h>
 
 #include <map>
 #include <optional>
@@ -16,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "RivokNet/Discovery/AvahiTimer.hpp"
 #include "RivokPlatform/Time/Scheduler.hpp"
 
 namespace rivok {
@@ -166,20 +166,12 @@ class AvahiDnsSdBrowser final : public ServiceBrowser {
   }
 
   void scheduleRestart(unsigned milliseconds) {
-    const AvahiPoll* api = avahi_threaded_poll_get(poll_);
-    timeval due{};
-    avahi_elapse_time(&due, milliseconds, 0);
-    if (restart_ == nullptr) {
-      restart_ = api->timeout_new(api, &due, &restartCallback, this);
-    } else {
-      api->timeout_update(restart_, &due);
-    }
+    armAvahiTimer(poll_, restart_, milliseconds, &restartCallback, this);
   }
 
   static void restartCallback(AvahiTimeout*, void* self) {
     auto* browser = static_cast<AvahiDnsSdBrowser*>(self);
-    const AvahiPoll* api = avahi_threaded_poll_get(browser->poll_);
-    api->timeout_update(browser->restart_, nullptr);  // disarm until needed again
+    disarmAvahiTimer(browser->poll_, browser->restart_);  // until needed again
     if (browser->client_ != nullptr) avahi_client_free(browser->client_);
     browser->client_ = nullptr;
     browser->browser_ = nullptr;

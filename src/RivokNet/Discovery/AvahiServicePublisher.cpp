@@ -7,12 +7,12 @@
 #include <avahi-common/malloc.h>
 #include <avahi-common/strlst.h>
 #include <avahi-common/thread-watch.h>
-#include <avahi-common/timeval.h>
 
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "RivokNet/Discovery/AvahiTimer.hpp"
 #include "RivokPlatform/Time/Scheduler.hpp"
 
 namespace rivok {
@@ -124,20 +124,12 @@ class AvahiEntryPublisher final : public ServicePublisher {
   }
 
   void scheduleRestart(unsigned milliseconds) {
-    const AvahiPoll* api = avahi_threaded_poll_get(poll_);
-    timeval due{};
-    avahi_elapse_time(&due, milliseconds, 0);
-    if (restart_ == nullptr) {
-      restart_ = api->timeout_new(api, &due, &restartCallback, this);
-    } else {
-      api->timeout_update(restart_, &due);
-    }
+    armAvahiTimer(poll_, restart_, milliseconds, &restartCallback, this);
   }
 
   static void restartCallback(AvahiTimeout*, void* self) {
     auto* publisher = static_cast<AvahiEntryPublisher*>(self);
-    const AvahiPoll* api = avahi_threaded_poll_get(publisher->poll_);
-    api->timeout_update(publisher->restart_, nullptr);
+    disarmAvahiTimer(publisher->poll_, publisher->restart_);  // until needed again
     if (publisher->client_ != nullptr) avahi_client_free(publisher->client_);
     publisher->client_ = nullptr;
     publisher->group_ = nullptr;
