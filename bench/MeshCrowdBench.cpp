@@ -1,19 +1,10 @@
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <deque>
-#include <limits>
-#include <memory>
 #include <vector>
 
-#include "RivokNet/Core/Identity.hpp"
-#include "RivokNet/Core/NetSimulation.hpp"
-#include "RivokNet/Mesh/MeshNode.hpp"
-#include "RivokPlatform/Crypto/Crypto.hpp"
-#include "RivokPlatform/Time/SerialExecutor.hpp"
-#include "RivokPlatform/Time/VirtualTime.hpp"
+#include "ManualMesh.hpp"
 
 namespace {
 
@@ -23,15 +14,9 @@ using namespace rivok;
 // `MemorySwitch`, all on one channel 25 m apart, so near riders send presence
 // four times a second; manual queues, one virtual clock. Signatures are
 // checked as in a real run.
-class CrowdMesh {
+class CrowdMesh : public ManualMesh {
  public:
-  struct Host {
-    std::shared_ptr<SerialExecutor> queue;
-    std::shared_ptr<MemoryTransport> transport;
-    std::shared_ptr<MeshNode> node;
-  };
-
-  explicit CrowdMesh(int riders) : net_(MemorySwitch::create(0.02, 0.01, 0, 52)) {
+  explicit CrowdMesh(int riders) : ManualMesh(MemorySwitch::create(0.02, 0.01, 0, 52)) {
     std::vector<Endpoint> seeds;
     for (std::uint8_t i = 1; i <= 2; ++i) {
       seeds.push_back(add(i, MemorySwitch::NAT::open, NodeRole::relay).transport->endpoint());
@@ -46,15 +31,6 @@ class CrowdMesh {
       rider.queue->tick(clock.uptime());
     }
   }
-  ~CrowdMesh() {
-    for (auto& host : hosts) {
-      host.node->stop();
-      host.node.reset();
-      host.queue->stop();
-    }
-  }
-  CrowdMesh(const CrowdMesh&) = delete;
-  CrowdMesh& operator=(const CrowdMesh&) = delete;
 
   /// Runs every node's tick and the network for `seconds`, in 50 ms steps;
   /// every second one rider in twenty publishes a durable item.
@@ -69,50 +45,11 @@ class CrowdMesh {
                                  std::nullopt);
         }
       }
-      net_->deliver(clock.uptime());
-      for (auto& host : hosts) {
-        host.queue->tick(clock.uptime());
-        host.queue->sync([&] { host.node->tick(); });
-      }
+      deliverAndTick();
     }
   }
 
-  /// The fewest links any node holds.
-  std::int64_t fewestLinks() const {
-    auto fewest = std::numeric_limits<std::int64_t>::max();
-    for (const auto& host : hosts) fewest = std::min(fewest, host.node->snapshot().linked);
-    return fewest;
-  }
-
-  VirtualClock clock;
-  std::deque<Host> hosts;
-
  private:
-  Host& add(std::uint8_t seed, MemorySwitch::NAT nat, NodeRole role) {
-    MeshConfig config{"bench"};
-    config.autoTick = false;
-    config.useLAN = false;
-    config.useDHT = false;
-    config.powBits = 0;
-    Host host;
-    host.queue = std::make_shared<SerialExecutor>("rivoknet.node", SerialExecutor::Mode::manual, clock);
-    host.transport = net_->makeTransport(nat, false, false);
-    host.transport->now = [this] { return clock.uptime(); };
-    MeshNode::Options options;
-    options.transport = host.transport;
-    options.queue = host.queue;
-    options.background = [](Task) {};
-    host.node = MeshNode::create(
-        Identity(*crypto::Ed25519PrivateKey::fromRaw(Data(32, seed)), 0),
-        NodeCard{role, "bench", "bench", 0, {}}, config, [this] { return clock.uptime(); },
-        [this] { return clock.wallTime(); }, options);
-    host.node->start();
-    host.queue->tick(clock.uptime());
-    hosts.push_back(std::move(host));
-    return hosts.back();
-  }
-
-  std::shared_ptr<MemorySwitch> net_;
   std::size_t steps_ = 0;
 };
 
