@@ -21,6 +21,7 @@
 #include "RivokCore/Maps/HeightGrid.hpp"
 #include "RivokCore/Maps/MapFileWorld.hpp"
 #include "RivokCore/Vocabulary/WorldChoices.hpp"
+#include "RivokCore/World/WorldPlan.hpp"
 #include "RivokPlatform/Math/Float2.hpp"
 #include "RivokPlatform/Math/Float3.hpp"
 #include "RivokPlatform/Text/EnumTable.hpp"
@@ -246,6 +247,27 @@ struct TerrainWorld {
   /// Reef strength 0 … 1 at a point `offshore` metres out from the shore, in
   /// a band 0.5 to 1.5 band widths out; 0 without a height grid or coasts.
   float reef(Float2 p, float offshore) const;
+
+  // ---- regions ----
+
+  /// Height (map metres, before relief), slope (height change per map data
+  /// unit) and signed shore distance (±900 m at most) at a point.
+  struct Site {
+    float height = 0;
+    float slope = 0;
+    float shore = 0;
+    bool operator==(const Site&) const = default;
+  };
+
+  /// The blend of region biomes at a point: lane b is the share of the
+  /// biome whose raw value is b; sums to 1 (all village without regions).
+  WorldPlan::Weights biomeWeights(Float2 p) const;
+  /// None without a height grid.
+  std::optional<Site> site(Float2 p) const;
+  /// How a site favours a biome; 1 for the biomes never modulated.
+  static float biomeFactor(Biome biome, float height, float slope, float shore);
+  /// The flavour of the region nearest relative to its radius, however far.
+  Flavour flavour(Float2 p) const;
 };
 
 template <>
