@@ -203,6 +203,9 @@ TEST(DayCycleTest, MarsSecondMoonRisesLateAndSetsAfterTheDayTurns) {
     EXPECT_EQ(a.disc2, cycle.presets[3].disc2) << c.minute;
   }
   EXPECT_GT(cycle.atmosphere(68.5).disc2Dir.y, 0.5f);
+  // Just after the day turns it sits a little under the horizon, not parked far below.
+  EXPECT_GT(cycle.atmosphere(0.5).disc2Dir.y, -0.3f);
+  EXPECT_LT(cycle.atmosphere(0.5).disc2Dir.y, -0.1f);
 }
 
 TEST(DayCycleTest, BakedShadowShowsOnlyWhileTheSunIsNearTheBakedOne) {
