@@ -8,6 +8,7 @@
 
 #include "RivokCore/Course/Course.hpp"
 #include "RivokWorld/Model/WorldModel.hpp"
+#include "RivokWorld/Noise/Noise.hpp"
 
 namespace rivok {
 namespace {
@@ -81,6 +82,259 @@ WorldModel samplingWorld(Biome biome = Biome::village, float fieldRoadDist = 500
   return world;
 }
 
+GroundPolygon samplingSquare(float x0, float z0, float x1, float z1) {
+  return GroundPolygon({{x0, z0}, {x1, z0}, {x1, z1}, {x0, z1}});
+}
+
+// ---- the height function ----
+
+TEST(GroundSampling, OnTheRoadTheGroundIsTheLowestNearbyRoadHeightLess18Centimetres) {
+  const WorldModel world = samplingWorld();
+  struct Case {
+    float x;
+    float road;  // the least of the hit, the line ±3 m and the samples between
+  };
+  for (const Case c : {Case{502.5f, samplingRoadHeight(499.5)}, Case{500.0f, samplingRoadHeight(497.0)},
+                       Case{0.0f, samplingRoadHeight(0.0)}}) {
+    SCOPED_TRACE(c.x);
+    const WorldModel::Ground g = world.smoothGround(c.x, 0.0f);
+    EXPECT_NEAR(g.h, c.road - 0.18f, 1e-4f);
+    EXPECT_EQ(g.roadDist, 0.0f);
+    EXPECT_EQ(g.nearLine, -1);
+    EXPECT_EQ(g.weights[1], 1.0f);
+    EXPECT_EQ(g.sea, 0.0f);
+  }
+}
+
+TEST(GroundSampling, FarFromEveryRoadTheGroundIsTheFieldBasePlusRelief) {
+  for (const float fieldRoadDist : {500.0f, 120.0f}) {
+    SCOPED_TRACE(fieldRoadDist);
+    const WorldModel world = samplingWorld(Biome::forest, fieldRoadDist);
+    for (const Float2 p : {Float2{500, 400}, Float2{-600, -350}, Float2{1400, 900}}) {
+      const WorldModel::Ground g = world.smoothGround(p.x, p.y);
+      EXPECT_EQ(g.nearLine, -2);
+      EXPECT_EQ(g.roadDist, std::max(fieldRoadDist, 300.0f));
+      const float relief = world.biomeRelief(2, std::nullopt, p.x, p.y, g.roadDist, fieldRoadDist);
+      EXPECT_NE(relief, 0.0f);
+      EXPECT_NEAR(g.h, 5.0f + relief, 1e-4f);
+    }
+  }
+}
+
+TEST(GroundSampling, HillsAreTurnedGaussiansThatStandOnlyAwayFromTheRoad) {
+  const WorldModel bare = samplingWorld(Biome::city);
+  WorldModel world = samplingWorld(Biome::city);
+  // 50 m high at (300, 200), turned a quarter: the slow falloff runs along z.
+  world.hills.push_back({{300, 200}, {1e-4f, 4e-4f}, {0, 1}, 50});
+  auto rise = [&](float x, float z) { return world.smoothGround(x, z).h - bare.smoothGround(x, z).h; };
+  EXPECT_NEAR(rise(300, 200), 50.0f, 1e-3f);
+  EXPECT_NEAR(rise(300, 280), 50.0f * std::exp(-0.64f), 1e-3f);
+  EXPECT_NEAR(rise(400, 200), 50.0f * std::exp(-4.0f), 1e-3f);
+  // It fades in from 8 to 150 m off the road, and on the road it is gone.
+  EXPECT_NEAR(rise(300, 60), 50.0f * std::exp(-1.96f) * sstep(8, 150, 60), 1e-3f);
+  EXPECT_EQ(rise(300, 0), 0.0f);
+}
+
+// A flyover lowers the ground around its upper pass to the lower road, within
+// 1.6 × the rise held to 42 … 320 m.
+TEST(GroundSampling, CrossingsLowerTheGroundWithinTheirReach) {
+  struct Case {
+    float low;
+    float high;
+    float reach;
+  };
+  for (const Case c : {Case{40, 50, 42}, Case{-250, 50, 320}}) {
+    SCOPED_TRACE(c.reach);
+    const WorldModel bare = samplingWorld();
+    WorldModel world = samplingWorld();
+    world.route.crossings.push_back({{400, 0}, 5000, 400, c.low, c.high});
+    ASSERT_EQ(world.route.crossings[0].groundReach(), c.reach);
+    auto lowered = [&](float q) {
+      return bare.smoothGround(400 + q, 0).h - world.smoothGround(400 + q, 0).h;
+    };
+    EXPECT_NEAR(world.smoothGround(400, 0).h, c.low - 0.18f, 1e-4f);
+    EXPECT_GT(lowered(0.3f * c.reach + 1), 0.0f);
+    EXPECT_GT(lowered(c.reach - 1), 0.0f);
+    EXPECT_EQ(lowered(c.reach + 1), 0.0f);
+  }
+  // On the low road's own approach nothing is lowered.
+  const WorldModel bare = samplingWorld();
+  WorldModel world = samplingWorld();
+  world.route.crossings.push_back({{400, 0}, 430, 900, 20, 60});
+  EXPECT_EQ(world.smoothGround(410, 0), bare.smoothGround(410, 0));
+  EXPECT_EQ(world.smoothGround(400, 30), bare.smoothGround(400, 30));
+}
+
+// Lakes carve with or without open water; rivers and the sea bed need a water level.
+TEST(GroundSampling, LakesCarveWithoutAWaterLevelButRiversAndTheSeaBedDoNot) {
+  auto withLake = [](WorldModel& world) {
+    world.lakes = PolygonIndex({samplingSquare(400, 200, 600, 400)}, 50);
+    world.lakeLevels = {-20};
+    world.lakeBanks = {TerrainWorld::Lake{-20, 8, 1.2f, std::nullopt}};
+  };
+  auto withRiver = [](WorldModel& world) {
+    world.route.riverHalfWidth = 10;
+    world.fields.riverDist.assign(world.fields.base.size(), 0.0f);
+  };
+  auto withCoast = [](WorldModel& world) {
+    world.coasts = PolygonIndex({samplingSquare(-100, -60, 1100, 60)}, 120);
+  };
+  for (const std::optional<float> water : {std::optional<float>{}, std::optional<float>{0.0f}}) {
+    SCOPED_TRACE(water.has_value());
+    WorldModel bare = samplingWorld();
+    bare.waterLevel = water;
+    WorldModel lake = bare;
+    withLake(lake);
+    EXPECT_NEAR(lake.smoothGround(500, 300).h, -21.2f, 1e-4f);
+    // The bank: fully down 0.75 × 8 m inside, easing out to nothing 8 m outside.
+    // The lake spans several 50 m index cells and is carved once all the same.
+    for (const float inside : {3.0f, -3.0f}) {
+      const float before = bare.smoothGround(500, 400 - inside).h;
+      const float f = 1.0f - sstep(-6.0f, 8.0f, -inside);
+      EXPECT_NEAR(lake.smoothGround(500, 400 - inside).h, before + (-21.2f - before) * f, 1e-3f) << inside;
+    }
+    EXPECT_EQ(lake.smoothGround(500, 409).h, bare.smoothGround(500, 409).h);
+    // A deep lake (lowered under a bridge) reaches 36 m out.
+    WorldModel deep = lake;
+    deep.deepLakes = {0};
+    EXPECT_EQ(lake.smoothGround(500, 420).h, bare.smoothGround(500, 420).h);
+    EXPECT_LT(deep.smoothGround(500, 420).h, bare.smoothGround(500, 420).h - 1.0f);
+
+    WorldModel river = bare;
+    withRiver(river);
+    WorldModel coast = bare;
+    withCoast(coast);
+    const Float2 out{500, -250};
+    if (water) {
+      EXPECT_NEAR(river.smoothGround(out.x, out.y).h, -7.0f, 1e-4f);
+      EXPECT_NEAR(coast.smoothGround(out.x, out.y).h, -8.0f, 1e-4f);
+    } else {
+      EXPECT_EQ(river.smoothGround(out.x, out.y), bare.smoothGround(out.x, out.y));
+      EXPECT_EQ(coast.smoothGround(out.x, out.y), bare.smoothGround(out.x, out.y));
+    }
+  }
+}
+
+TEST(GroundSampling, HeightMapTerrainMeetsTheRoadAndBlendsBackOverAWidthGrowingWithTheDifference) {
+  WorldModel world = samplingWorld();
+  TerrainWorld land;
+  land.grid = HeightGrid{};
+  land.grid->width = 2;
+  land.grid->height = 2;
+  land.grid->cell = 1;
+  land.grid->low = 0;
+  land.grid->high = 100;
+  land.grid->samples = {0, 0, 0, 0};
+  land.gScale = 0.0001f;
+  land.gOffset = {0.5f, 0.5f};
+  world.land = land;
+  // The road at x = 500 is 70 m above the flat height map: the blend runs
+  // over min(3 × 70, 150) = 150 m beyond the first 8.
+  EXPECT_NEAR(world.smoothGround(500, 250).h, 0.0f, 1e-4f);
+  EXPECT_NEAR(world.smoothGround(500, 83).h, 35.0f, 0.05f);
+  const WorldModel::Ground edge = world.smoothGround(500, 8);
+  EXPECT_GT(edge.h, samplingRoadHeight(500) - 0.18f);
+  EXPECT_LE(edge.h, samplingRoadHeight(500) + 1e-4f);
+}
+
+// ---- blocks ----
+
+WorldModel samplingBlockWorld() {
+  WorldModel world = samplingWorld(Biome::city);
+  world.blocks = WorldModel::Blocks{};
+  world.blocks->size = 4;
+  world.blocks->step = 10;
+  world.blocks->origin = {0.5f, 0.5f};
+  return world;
+}
+
+TEST(GroundSampling, EveryPointOfABlockCellGetsTheCellsOneRecordWithAWholeStepTop) {
+  const WorldModel world = samplingBlockWorld();
+  const WorldModel::Ground a = world.ground(100.6f, 48.6f);
+  EXPECT_EQ(world.ground(104.4f, 52.4f), a);
+  EXPECT_EQ(world.ground(102.5f, 50.5f), a);
+  const WorldModel::BlockTop top = world.block({102.5f, 50.5f}, 4);
+  EXPECT_EQ(top.ground, a);
+  EXPECT_EQ(top.smooth, world.smoothGround(102.5f, 50.5f).h);
+  EXPECT_EQ(std::fmod(a.h, 10.0f), 0.0f);
+  EXPECT_LE(std::fabs(a.h - top.smooth), 5.0f);
+  // Without blocks the ground is the smooth ground.
+  const WorldModel smooth = samplingWorld(Biome::city);
+  EXPECT_EQ(smooth.ground(100.6f, 48.6f), smooth.smoothGround(100.6f, 48.6f));
+}
+
+TEST(GroundSampling, ABlockNeverRisesThroughARoadNearIt) {
+  const WorldModel world = samplingBlockWorld();
+  const float reach = 0.7072f * 4 + 5.8f;
+  // Within 5 m of the road the top is 0.2 m under the lowest road within
+  // reach, though the ground rounds down to 40 there.
+  const Float2 onRoad{242.5f, 2.5f};
+  const WorldModel::BlockTop near = world.block(onRoad, 4);
+  const float lowest = world.index.lowestHeight(onRoad, reach).value();
+  EXPECT_EQ(near.ground.h, lowest - 0.2f);
+  EXPECT_EQ(10.0f * std::round(near.smooth / 10.0f), 40.0f);
+  // From 5 m out the rounded top is only held down to it.
+  const Float2 beside{282.5f, 6.5f};
+  const WorldModel::BlockTop next = world.block(beside, 4);
+  EXPECT_EQ(next.ground.h, std::min(10.0f * std::round(next.smooth / 10.0f),
+                                    world.index.lowestHeight(beside, reach).value() - 0.2f));
+  EXPECT_LT(next.ground.h, 50.0f);
+  const Float2 apart{282.5f, 30.5f};
+  EXPECT_EQ(world.block(apart, 4).ground.h, 10.0f * std::round(world.block(apart, 4).smooth / 10.0f));
+}
+
+TEST(GroundSampling, BlockKinds) {
+  struct Case {
+    std::string what;
+    bool blocks;
+    std::optional<float> sandAbove;
+    std::optional<float> water;
+    bool coasts;
+    Float2 p;
+    float top;
+    float slope;
+    WorldModel::BlockKind want;
+  };
+  using Kind = WorldModel::BlockKind;
+  const Float2 inLake{500, 300};
+  const Float2 byLake{500, 403};  // 3 m out, within 0.75 × 4 + 8
+  const Float2 open{-500, 600};
+  const std::vector<Case> cases{
+      {"no blocks", false, 2.0f, 0.0f, true, inLake, -30, 0.9f, Kind::turf},
+      {"no sand kind in a lake", true, std::nullopt, 0.0f, true, inLake, -30, 0, Kind::turf},
+      {"no sand kind on a shore", true, std::nullopt, 0.0f, true, open, 1, 0, Kind::turf},
+      {"in a lake", true, 2.0f, std::nullopt, false, inLake, 50, 0, Kind::sand},
+      {"by a lake, low", true, 2.0f, std::nullopt, false, byLake, -18, 0, Kind::sand},
+      {"by a lake, high", true, 2.0f, std::nullopt, false, byLake, -17.9f, 0, Kind::turf},
+      {"shore", true, 2.0f, 0.0f, true, open, 2, 0, Kind::sand},
+      {"shore, too high", true, 2.0f, 0.0f, true, open, 2.1f, 0, Kind::turf},
+      {"shore, under water", true, 2.0f, 0.0f, true, open, -6, 0, Kind::turf},
+      {"shore without coasts or height map", true, 2.0f, 0.0f, false, open, 1, 0, Kind::turf},
+      {"shore without water", true, 2.0f, std::nullopt, true, open, 1, 0, Kind::turf},
+      {"steep", true, std::nullopt, std::nullopt, false, open, 10, 0.6f, Kind::stone},
+      {"not steep enough", true, std::nullopt, std::nullopt, false, open, 10, 0.5f, Kind::turf},
+      {"above the snowline", true, std::nullopt, std::nullopt, false, open, 100.5f, 0, Kind::snow},
+      {"at the snowline", true, std::nullopt, std::nullopt, false, open, 100, 0, Kind::turf},
+      {"sand before stone", true, 2.0f, std::nullopt, false, inLake, 150, 0.9f, Kind::sand},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorldModel world = samplingWorld();
+    world.lakes = PolygonIndex({samplingSquare(400, 200, 600, 400)}, 50);
+    world.lakeLevels = {-20};
+    world.lakeBanks = {TerrainWorld::Lake{-20, 8, 1.2f, std::nullopt}};
+    world.waterLevel = c.water;
+    if (c.coasts) world.coasts = PolygonIndex({samplingSquare(-100, -60, 1100, 60)}, 120);
+    if (c.blocks) {
+      world.blocks = WorldModel::Blocks{};
+      world.blocks->sandAbove = c.sandAbove;
+      world.blocks->stoneSteep = 0.5f;
+      world.blocks->snow = true;
+    }
+    EXPECT_EQ(world.blockKind(c.p, c.top, c.slope, 4), c.want);
+  }
+}
+
 // ---- weights along a line ----
 
 TEST(GroundSampling, ABranchTakesOnItsOwnBiomeWithin500MetresOfEachEnd) {
@@ -131,6 +385,35 @@ TEST(GroundSampling, TheDominantBiomeIsTheLargestOfTheNineWithTiesToTheLower) {
   EXPECT_EQ(WorldModel::dominant(weights({{8, 0.6f}, {0, 0.4f}})), Biome::mars);
   // Lanes past mars are not read.
   EXPECT_EQ(WorldModel::dominant(weights({{3, 0.3f}, {9, 1.0f}, {15, 2.0f}})), Biome::desert);
+}
+
+// ---- points far outside the world ----
+
+TEST(GroundSampling, NonFiniteAndFarAwayPointsGiveAnAnswerWithoutUndefinedConversion) {
+  WorldModel world = samplingWorld(Biome::mars, 900);
+  world.waterLevel = 0;
+  world.lakes = PolygonIndex({samplingSquare(400, 200, 600, 400)}, 50);
+  world.lakeLevels = {-20};
+  world.coasts = PolygonIndex({samplingSquare(-100, -60, 1100, 60)}, 120);
+  world.hills.push_back({{300, 400}, {1e-4f, 1e-4f}, {1, 0}, 50});
+  world.route.crossings.push_back({{400, 0}, 5000, 400, 40, 50});
+  world.route.riverHalfWidth = 5;
+  world.fields.riverDist.assign(world.fields.base.size(), 100.0f);
+  world.blocks = WorldModel::Blocks{};
+  world.blocks->sandAbove = 2;
+  for (const bool blocks : {true, false}) {
+    if (!blocks) world.blocks.reset();
+    for (const float far : {1e30f, -1e30f, 3e9f}) {
+      const WorldModel::Ground g = world.ground(far, -far);
+      EXPECT_EQ(g.nearLine, -2);
+      EXPECT_TRUE(std::isfinite(g.h)) << far;
+    }
+    const float nan = std::nanf("");
+    EXPECT_EQ(world.ground(nan, 0).nearLine, -2);
+    EXPECT_EQ(world.ground(0, INFINITY).nearLine, -2);
+    (void)world.riverDist({nan, nan});
+    (void)world.blockKind({nan, 1e30f}, nan, nan, 4);
+  }
 }
 
 }  // namespace
