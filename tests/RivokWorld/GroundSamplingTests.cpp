@@ -237,6 +237,43 @@ TEST(GroundSampling, HeightMapTerrainMeetsTheRoadAndBlendsBackOverAWidthGrowingW
   EXPECT_LE(edge.h, samplingRoadHeight(500) + 1e-4f);
 }
 
+// A city river: the distance is the river half width plus the field's bank
+// distance, and a road running beside the river keeps a dry bank under it,
+// except near a bridge.
+TEST(GroundSampling, ARoadBesideACityRiverKeepsADryBankExceptAtBridges) {
+  WorldModel world = samplingWorld();
+  world.route.riverHalfWidth = 10;
+  world.fields.riverDist.assign(world.fields.base.size(), 500.0f);
+  CityWorld city;
+  city.riverField = DistanceField({samplingSquare(-100, 12, 1100, 60)}, 90, 1);
+  world.city = city;
+  struct Case {
+    std::string what;
+    Float2 p;
+    bool bridge;
+    float want;
+  };
+  const std::vector<Case> cases{
+      {"beside the road", {500, 11}, false, 10 + 2.5f + (19 - 11)},
+      {"at a bridge", {500, 11}, true, 10 + 1},
+      {"beside the road 300 m from a bridge", {200, 11}, true, 10 + 2.5f + (19 - 11)},
+      {"in the river, 25 m from the road", {500, 25}, false, 10 - 13},
+      {"19 m from the road", {500, 19}, false, 10 - 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    world.city->bridges.clear();
+    if (c.bridge) world.city->bridges.push_back({"Bridge", "road", {{500, -10}, {500, 70}}, true});
+    EXPECT_NEAR(world.riverDist(c.p), c.want, 1e-3f);
+  }
+  // With open water the city river, not the field grid's, carves the ground.
+  world.waterLevel = 0;
+  EXPECT_NEAR(world.smoothGround(500, 36).h, -7.0f, 1e-4f);
+  // Without a city the field grid's distance stands.
+  world.city.reset();
+  EXPECT_EQ(world.riverDist({500, 11}), 500.0f);
+}
+
 // ---- blocks ----
 
 WorldModel samplingBlockWorld() {
