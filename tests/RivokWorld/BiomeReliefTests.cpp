@@ -94,7 +94,7 @@ struct ReliefCrater {
   float radius;
 };
 
-// Where the crater field of a lattice puts its craters: a third of the cells
+// Where the crater field of a lattice puts its craters: two cells of five
 // (hash mod 5 below 2), the centre and radius from the hash's upper bytes.
 std::vector<ReliefCrater> reliefCraters(float size, std::uint32_t seed, int from, int to) {
   std::vector<ReliefCrater> craters;

@@ -56,7 +56,7 @@ float reliefRidge(float x, float z, float scale, std::uint32_t seed, int terms) 
   return total / weight;
 }
 
-// Bowls with raised rims in a third of the cells of an S-metre lattice, summed
+// Bowls with raised rims in two cells of five of an S-metre lattice, summed
 // over the nine cells around the point. A point whose cell number does not fit
 // 32 bits has no lattice to draw from and gets none.
 float reliefCraters(float x, float z, float size, std::uint32_t seed, float depth) {
