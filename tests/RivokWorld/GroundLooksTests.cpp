@@ -151,6 +151,43 @@ TEST(GroundLooksTest, CityGroundByDistanceFromTheStreet) {
   EXPECT_TRUE(colourBetween(street.colour, looksHex(0x44464C), looksHex(0x4E5057)));
 }
 
+TEST(GroundLooksTest, LakeShoresAndRiverBanksTakeTheirOwnColours) {
+  WorldModel world(looksCourse());
+  const WorldModel::Ground g = looksGround({{Biome::forest, 1}}, 50, 40);
+  const WorldModel::Look bare = world.groundLook(g, 0, 0, 0.1f, 1);
+  // A lake 100 m square whose bank is sand-coloured; a second lake has no shore colour.
+  const Float3 shore{0.8f, 0.7f, 0.1f};
+  world.lakes = PolygonIndex({GroundPolygon({{-50, -50}, {50, -50}, {50, 50}, {-50, 50}}),
+                              GroundPolygon({{200, -50}, {300, -50}, {300, 50}, {200, 50}})},
+                             120);
+  world.lakeBanks = {TerrainWorld::Lake{0, 8, 1.2f, shore}, TerrainWorld::Lake{}};
+  const auto at = [&](float x) { return world.groundLook(g, x, 0, 0.1f, 1); };
+  expectNearColour(at(51).colour, shore, "1 m from the shore");
+  EXPECT_EQ(at(51).surface, (Float2{0.5f, 0}));
+  EXPECT_EQ(at(62.5f), world.biomeLook(Biome::forest, g, 62.5f, 0, 0.1f, 1)) << "12.5 m out";
+  EXPECT_TRUE(colourBetween(at(57).colour, shore, world.biomeLook(Biome::forest, g, 57, 0, 0.1f, 1).colour));
+  EXPECT_EQ(at(199), world.biomeLook(Biome::forest, g, 199, 0, 0.1f, 1)) << "no shore colour, no shore";
+  world.lakeBanks.clear();
+  EXPECT_EQ(world.groundLook(g, 51, 0, 0.1f, 1), world.biomeLook(Biome::forest, g, 51, 0, 0.1f, 1));
+
+  // A river 10 m either side, its bank mud out to 7 m beyond the water's
+  // half width and fading by 11 m; without a river nothing changes.
+  world.route.riverHalfWidth = 10;
+  world.fields.origin = {-500, -500};
+  world.fields.cell = 1000;
+  world.fields.base = {0, 0, 0, 0};
+  world.fields.weights.assign(4, {});
+  world.fields.sea = {0, 0, 0, 0};
+  world.fields.roadDist = {40, 40, 40, 40};
+  world.fields.riverDist = {6, 6, 6, 6};
+  const WorldModel::Look bank = world.groundLook(g, 0, 0, 0.1f, 1);
+  expectNearColour(bank.colour, looksHex(0x6A5F52), "river bank");
+  EXPECT_NEAR(bank.surface.x, 0.5f, 1e-6f);
+  EXPECT_NEAR(bank.surface.y, 0, 1e-6f);
+  world.fields.riverDist = {11, 11, 11, 11};
+  EXPECT_EQ(world.groundLook(g, 0, 0, 0.1f, 1), bare);
+}
+
 TEST(GroundLooksTest, TexturedGroundKeepsOnlyTheBrightness) {
   WorldModel world(looksCourse());
   world.groundTextured = true;
