@@ -12,6 +12,7 @@
 // the application only ever holds the const worlds `make` returns.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "RivokCore/Course/Course.hpp"
+#include "RivokCore/Maps/RouteDesign.hpp"
 #include "RivokCore/Maps/ThemeZones.hpp"
 #include "RivokCore/Vocabulary/Atmosphere.hpp"
 #include "RivokCore/Vocabulary/WorldChoices.hpp"
@@ -153,11 +155,23 @@ struct WorldModel {
   /// A bare world of a course; every other field empty or absent.
   explicit WorldModel(Course course) : course(std::move(course)) {}
 
+  /// Where construction finds a course's design and a map's terrain source.
+  /// Tests hand in their own; the application uses the process's.
+  struct Sources {
+    std::function<RouteDesign(const CourseRequest&)> design{};
+    TerrainWorld::Places places{};
+
+    /// The map library's design of the request and the process's places.
+    static Sources ofProcess();
+  };
+
   /// The world of a course, a scenery choice and a relief. Never fails: a
   /// part that is missing or does not load is absent or empty. Reads files
   /// and fills grids: call it off the main thread.
   static std::shared_ptr<const WorldModel> make(const Course& course, const SceneryChoice& choice,
                                                 double relief);
+  static std::shared_ptr<const WorldModel> make(const Course& course, const SceneryChoice& choice, double relief,
+                                                const Sources& sources);
   /// The key under which equal requests share one world.
   static std::string cacheKey(const Course& course, const SceneryChoice& choice, double relief);
 
