@@ -170,8 +170,8 @@ struct WorldModel {
   /// and fills grids: call it off the main thread.
   static std::shared_ptr<const WorldModel> make(const Course& course, const SceneryChoice& choice,
                                                 double relief);
-  static std::shared_ptr<const WorldModel> make(const Course& course, const SceneryChoice& choice, double relief,
-                                                const Sources& sources);
+  static std::shared_ptr<const WorldModel> make(const Course& course, const SceneryChoice& choice,
+                                                double relief, const Sources& sources);
   /// The key under which equal requests share one world.
   static std::string cacheKey(const Course& course, const SceneryChoice& choice, double relief);
 
