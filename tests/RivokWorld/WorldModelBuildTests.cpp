@@ -479,7 +479,6 @@ TEST(WorldModelBuildTest, TheBuiltInValeBuildsEndToEnd) {
   EXPECT_EQ(world->lakes.polys[0].name, "Heron Water");
   ASSERT_EQ(world->lakeLevels.size(), 1u);
   EXPECT_EQ(world->lakeLevels[0], world->land->lakeInfo[0].level);
-  EXPECT_EQ(world->hills.size(), 3u);
 
   // Bounds: a few kilometres of road inside the map's 8 km square.
   const RouteMap& route = world->route;

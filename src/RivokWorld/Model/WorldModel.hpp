@@ -156,7 +156,8 @@ struct WorldModel {
   explicit WorldModel(Course course) : course(std::move(course)) {}
 
   /// Where construction finds a course's design and a map's terrain source.
-  /// Tests hand in their own; the application uses the process's.
+  /// Tests hand in their own; the application uses the process's. An empty
+  /// `design` means the request's own design.
   struct Sources {
     std::function<RouteDesign(const CourseRequest&)> design{};
     TerrainWorld::Places places{};

@@ -149,7 +149,7 @@ std::shared_ptr<const WorldModel> WorldModel::make(const Course& course, const S
   w->key = cacheKey(course, choice, relief);
 
   // The design and the theme's tints.
-  const RouteDesign design = sources.design(course.request());
+  const RouteDesign design = sources.design ? sources.design(course.request()) : course.request().design();
   const std::optional<MapTheme>& theme = design.theme;
   if (theme) {
     if (theme->ground.color) w->groundTint = Atmosphere::lin(*theme->ground.color, 1);
