@@ -166,13 +166,14 @@ struct WorldModel {
     static Sources ofProcess();
   };
 
+  /// As the `make` below, with the design and the terrain sources given.
+  static std::shared_ptr<const WorldModel> make(const Course& course, const SceneryChoice& choice,
+                                                double relief, const Sources& sources);
   /// The world of a course, a scenery choice and a relief. Never fails: a
   /// part that is missing or does not load is absent or empty. Reads files
   /// and fills grids: call it off the main thread.
   static std::shared_ptr<const WorldModel> make(const Course& course, const SceneryChoice& choice,
                                                 double relief);
-  static std::shared_ptr<const WorldModel> make(const Course& course, const SceneryChoice& choice,
-                                                double relief, const Sources& sources);
   /// The key under which equal requests share one world.
   static std::string cacheKey(const Course& course, const SceneryChoice& choice, double relief);
 
