@@ -39,6 +39,7 @@
 
 namespace rivok {
 
+class Clock;
 class LaunchFlags;
 
 struct WorldModel {
@@ -174,6 +175,11 @@ struct WorldModel {
   /// and fills grids: call it off the main thread.
   static std::shared_ptr<const WorldModel> make(const Course& course, const SceneryChoice& choice,
                                                 double relief);
+  /// What the perf switch prints after a build: the "[perf]" line timing
+  /// ground sampling along the main line (through `clock`) and, in a city
+  /// world, the "[probe]" lines of ground heights beside the road. Each line
+  /// ends in a newline.
+  std::string diagnostics(const Clock& clock) const;
   /// The key under which equal requests share one world.
   static std::string cacheKey(const Course& course, const SceneryChoice& choice, double relief);
 
