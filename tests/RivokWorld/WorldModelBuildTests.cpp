@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,7 +18,10 @@
 #include "RivokCore/Maps/MapLibrary.hpp"
 #include "RivokCore/Maps/RouteDesign.hpp"
 #include "RivokPlatform/Encoding/Uuid.hpp"
+#include "RivokCore/Settings/LaunchFlags.hpp"
 #include "RivokPlatform/Files/FileIO.hpp"
+#include "RivokPlatform/Text/NumberText.hpp"
+#include "RivokPlatform/Time/VirtualTime.hpp"
 #include "RivokWorld/Route/PlaneMath.hpp"
 #include "Support/TemporaryFolder.hpp"
 
@@ -525,4 +530,78 @@ TEST(WorldModelBuildTest, TheBuiltInValeBuildsEndToEnd) {
 }
 
 }  // namespace
+
+// ---- diagnostics ----
+
+std::vector<std::string> modelLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(WorldModelBuildTest, ThePerfSwitchTimesGroundSamplingAndProbesACityBesideItsRoad) {
+  RouteDesign design = modelDesign();
+  design.dataFile = "millbrook";
+  design.dataSize = 2000;
+  const LaunchFlags perf({"rivok", "-rivok-perf"});
+  const VirtualClock clock;
+  WorldModel::Sources sources = modelSources(design);
+  sources.flags = &perf;
+  sources.clock = &clock;
+
+  ::testing::internal::CaptureStdout();
+  const auto world = WorldModel::make(modelCourse(), {}, 2, sources);
+  const std::string printed = ::testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(world->city);
+  // The build's own lines come first; the report is the world's diagnostics.
+  const std::string report = world->diagnostics(clock);
+  ASSERT_GE(printed.size(), report.size());
+  EXPECT_EQ(printed.substr(printed.size() - report.size()), report);
+
+  const double length = world->route.main.length;
+  const std::vector<std::string> lines = modelLines(report);
+  const auto samples = 4 * static_cast<long long>(std::floor(length / 10));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0].rfind("[perf] ground()+groundColor(): 0.0 \u00b5s each over " + formatInteger(samples) +
+                               " samples (",
+                           0),
+            0u)
+      << lines[0];
+
+  // One probe every 250 m from the start, four offsets each, the water level last.
+  const auto probes = static_cast<std::size_t>(std::ceil(length / 250));
+  ASSERT_EQ(lines.size(), 1 + probes);
+  const std::string side = R"(: h +-?\d+\.\d bank +-?\d+\.\d( LAKE)?)";
+  const std::regex probe(R"(\[probe\] s +\d+ road +-?\d+\.\d \| -60)" + side + R"( \| -20)" + side +
+                         R"( \| \+20)" + side + R"( \| \+60)" + side + R"( \| wl -?\d+\.\d)");
+  for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_TRUE(std::regex_match(lines[i], probe)) << lines[i];
+  std::string road = formatFixed(world->route.main.height(0), 1);
+  road.insert(0, 6 - std::min<std::size_t>(road.size(), 6), ' ');
+  EXPECT_EQ(lines[1].rfind("[probe] s     0 road " + road + " | -60: h ", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[2].rfind("[probe] s   250 road ", 0), 0u) << lines[2];
+}
+
+TEST(WorldModelBuildTest, DiagnosticsPrintOnlyUnderThePerfSwitchAndProbeOnlyCities) {
+  const RouteDesign design = modelDesign();
+  const LaunchFlags quiet({"rivok"});
+  const LaunchFlags perf({"rivok", "-rivok-perf"});
+  const VirtualClock clock;
+  WorldModel::Sources sources = modelSources(design);
+  sources.clock = &clock;
+
+  sources.flags = &quiet;
+  ::testing::internal::CaptureStdout();
+  const auto world = WorldModel::make(modelCourse(), {}, 2, sources);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+
+  sources.flags = &perf;
+  ::testing::internal::CaptureStdout();
+  WorldModel::make(modelCourse(), {}, 2, sources);
+  const std::vector<std::string> lines = modelLines(::testing::internal::GetCapturedStdout());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("[perf] ", 0), 0u);
+  EXPECT_EQ(modelLines(world->diagnostics(clock)), lines);
+}
+
 }  // namespace rivok

@@ -162,6 +162,10 @@ struct WorldModel {
   struct Sources {
     std::function<RouteDesign(const CourseRequest&)> design{};
     TerrainWorld::Places places{};
+    /// The launch switches (the perf switch prints the diagnostics after a
+    /// build) and the clock that times them; null means the process's.
+    const LaunchFlags* flags = nullptr;
+    const Clock* clock = nullptr;
 
     /// The map library's design of the request and the process's places.
     static Sources ofProcess();

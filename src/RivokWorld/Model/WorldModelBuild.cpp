@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +11,8 @@
 
 #include "RivokCore/Maps/MapTheme.hpp"
 #include "RivokCore/Maps/RouteDesign.hpp"
+#include "RivokCore/Settings/LaunchFlags.hpp"
+#include "RivokPlatform/Time/Clock.hpp"
 #include "RivokWorld/City/CityData.hpp"
 #include "RivokWorld/City/GroundGrid.hpp"
 #include "RivokWorld/Model/WorldLakes.hpp"
@@ -144,6 +147,8 @@ std::shared_ptr<const WorldModel> WorldModel::make(const Course& course, const S
 
 std::shared_ptr<const WorldModel> WorldModel::make(const Course& course, const SceneryChoice& choice,
                                                    double relief, const Sources& sources) {
+  const LaunchFlags& flags = sources.flags ? *sources.flags : LaunchFlags::process();
+
   // The course and its key.
   auto w = std::make_shared<WorldModel>(course);
   w->key = cacheKey(course, choice, relief);
@@ -169,8 +174,8 @@ std::shared_ptr<const WorldModel> WorldModel::make(const Course& course, const S
   }
 
   // A city map's city, whose data square widens the route's bounds.
-  if (const std::optional<CityData> data = CityData::load(design)) {
-    w->city = CityWorld::build(*data, design, route);
+  if (const std::optional<CityData> data = CityData::load(design, flags)) {
+    w->city = CityWorld::build(*data, design, route, flags);
     if (w->city) {
       const Float2 a = route.world(design.unit(design.dataLo));
       const Float2 b =
@@ -237,6 +242,8 @@ std::shared_ptr<const WorldModel> WorldModel::make(const Course& course, const S
     w->lakeLevels = std::move(levels.levels);
     w->deepLakes = std::move(levels.deep);
   }
+
+  if (flags.perf()) std::cout << w->diagnostics(sources.clock ? *sources.clock : systemClock()) << std::flush;
   return w;
 }
 
