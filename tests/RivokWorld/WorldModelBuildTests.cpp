@@ -533,12 +533,16 @@ TEST(WorldModelBuildTest, TheBuiltInValeBuildsEndToEnd) {
 
 // ---- diagnostics ----
 
+namespace {
+
 std::vector<std::string> modelLines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }
+
+}  // namespace
 
 TEST(WorldModelBuildTest, ThePerfSwitchTimesGroundSamplingAndProbesACityBesideItsRoad) {
   RouteDesign design = modelDesign();
