@@ -9,6 +9,7 @@
 #include "RivokCore/Course/Course.hpp"
 #include "RivokWorld/Model/WorldModel.hpp"
 #include "RivokWorld/Noise/Noise.hpp"
+#include "Support/Segments.hpp"
 
 namespace rivok {
 namespace {
@@ -18,16 +19,6 @@ namespace {
 // One straight road along +x from (0, 0) to (1000, 0), rising 0.1 m a metre
 // from 20 m; a 40 m field grid over −1000 … 2000 of one biome, base 5 m, road
 // distance 500 m; no water, lakes, coasts or crossings unless a test adds them.
-
-CourseFork samplingFork(int id, double baseStart, double mainLength, double altLength) {
-  CourseFork fork;
-  fork.id = id;
-  fork.start = baseStart;
-  fork.baseStart = baseStart;
-  fork.mainLength = mainLength;
-  fork.altLength = altLength;
-  return fork;
-}
 
 Course samplingCourse(std::vector<CourseFork> forks = {}) {
   Segment flat;
@@ -375,7 +366,7 @@ TEST(GroundSampling, BlockKinds) {
 // ---- weights along a line ----
 
 TEST(GroundSampling, ABranchTakesOnItsOwnBiomeWithin500MetresOfEachEnd) {
-  WorldModel world(samplingCourse({samplingFork(0, 2000, 800, 1000)}));
+  WorldModel world(samplingCourse({testing::courseFork(0, 2000, 800, 1000)}));
   world.plan.zones = {{0, Biome::village}, {2400, Biome::desert}};
   world.plan.branchBiome = {{0, Biome::forest}};
   struct Case {

@@ -11,6 +11,7 @@
 #include "RivokCore/Course/Course.hpp"
 #include "RivokCore/Course/MapLap.hpp"
 #include "RivokCore/Maps/RouteDesign.hpp"
+#include "Support/Segments.hpp"
 
 namespace rivok {
 namespace {
@@ -46,30 +47,6 @@ RoutePolyline routePath(const std::vector<Float2>& corners, double length, Heigh
 
 RoutePolyline routeFlatPath(const std::vector<Float2>& corners, double length) {
   return routePath(corners, length, [](double) { return 0.0; });
-}
-
-CourseFork routeFork(int id, double baseStart, double mainLength, double altLength, std::optional<bool> took,
-                     double u0 = 0, double u1 = 0) {
-  CourseFork fork;
-  fork.id = id;
-  fork.start = baseStart;
-  fork.baseStart = baseStart;
-  fork.mainLength = mainLength;
-  fork.altLength = altLength;
-  fork.tookAlt = took;
-  fork.u0 = u0;
-  fork.u1 = u1;
-  return fork;
-}
-
-Segment routeSegment(double length, double grade) {
-  Segment segment;
-  segment.kind = grade > 1.5 ? Segment::Kind::climb : Segment::Kind::flat;
-  segment.length = length;
-  segment.grade = grade;
-  segment.targetPct = 0.6;
-  segment.estDuration = length / 8;
-  return segment;
 }
 
 Course routeCourse(std::vector<Segment> segments, std::vector<CourseFork> forks = {}, bool isLap = false) {
@@ -216,11 +193,12 @@ TEST(RouteMapTest, LineIdsFoldAndFallBackToTheMainLine) {
 TEST(RouteMapTest, PlaceFindsTakenForksOnEveryLap) {
   RouteMap map;
   map.main = routeFlatPath({{0, 0}, {1000, 0}}, 1000);
-  const Course course = routeCourse({routeSegment(4000, 0)}, {
-                                                                 routeFork(2, 1200, 100, 150, true),
-                                                                 routeFork(0, 200, 100, 150, true),
-                                                                 routeFork(1, 600, 100, 300, false),
-                                                             });
+  const Course course =
+      routeCourse({testing::roadSegment(4000, 0)}, {
+                                                       testing::courseFork(2, 1200, 100, 150, true),
+                                                       testing::courseFork(0, 200, 100, 150, true),
+                                                       testing::courseFork(1, 600, 100, 300, false),
+                                                   });
   struct Case {
     bool wraps;
     double distance;
@@ -268,7 +246,8 @@ TEST(RouteMapTest, FramesWrapOnTheMainLineAndClampOnBranches) {
   EXPECT_EQ(map.frame(-1, 210).pos, map.main.point(200));
 
   // A course distance is placed first, then framed on its line.
-  const Course course = routeCourse({routeSegment(400, 0)}, {routeFork(0, 50, 50, 50, true)});
+  const Course course =
+      routeCourse({testing::roadSegment(400, 0)}, {testing::courseFork(0, 50, 50, 50, true)});
   EXPECT_EQ(map.frame(60, course).pos, map.frame(0, 10).pos);
 }
 
@@ -277,9 +256,11 @@ TEST(RouteMapTest, LapForksFoldIdsAndStartsIntoOneLap) {
   map.main = routeFlatPath({{0, 0}, {1000, 0}}, 1000);
   map.wraps = true;
   map.lapForkCount = 3;
-  map.lapForkTemplates = {routeFork(0, 100, 50, 60, std::nullopt), routeFork(1, 400, 50, 60, std::nullopt),
-                          routeFork(2, 800, 50, 60, std::nullopt)};
-  const Course course = routeCourse({routeSegment(4000, 0)}, {routeFork(7, 2500, 50, 60, true)});
+  map.lapForkTemplates = {testing::courseFork(0, 100, 50, 60, std::nullopt),
+                          testing::courseFork(1, 400, 50, 60, std::nullopt),
+                          testing::courseFork(2, 800, 50, 60, std::nullopt)};
+  const Course course =
+      routeCourse({testing::roadSegment(4000, 0)}, {testing::courseFork(7, 2500, 50, 60, true)});
   const std::vector<CourseFork> forks = map.lapForks(course);
   ASSERT_EQ(forks.size(), 3u);
   EXPECT_EQ(forks[0], map.lapForkTemplates[0]);
@@ -364,15 +345,16 @@ TEST(RouteMapTest, GeneratedCourseSitsOnItsDesignAndForks) {
   // A fork at 1000 m pinned to a split at half the design: the anchors map
   // the course's distances onto the drawn loop.
   design.splits = {SplitDesign{0.5, 0.6, {{0.5, 0.5}}, {}, {}, {}}};
-  const CourseFork fork = routeFork(0, 1000, 500, 700, std::nullopt, 0.5, 0.6);
-  const Course course =
-      routeCourse({routeSegment(1000, 0), routeSegment(1000, 6), routeSegment(2000, -3)}, {fork}, false);
+  const CourseFork fork = testing::courseFork(0, 1000, 500, 700, std::nullopt, 0.5, 0.6);
+  const Course course = routeCourse(
+      {testing::roadSegment(1000, 0), testing::roadSegment(1000, 6), testing::roadSegment(2000, -3)}, {fork},
+      false);
   const RouteMap map = RouteMap::build(course, design, 2.5);
 
   EXPECT_EQ(map.relief, 1);
   EXPECT_FALSE(map.wraps);
   EXPECT_TRUE(map.isLoop);
-  EXPECT_TRUE(RouteMap::build(routeCourse({routeSegment(4000, 0)}, {}, true), design, 2).wraps);
+  EXPECT_TRUE(RouteMap::build(routeCourse({testing::roadSegment(4000, 0)}, {}, true), design, 2).wraps);
   EXPECT_EQ(map.main.length, 4000);
   ASSERT_EQ(map.main.xz.size(), 801u);
   ASSERT_EQ(map.main.h.size(), 801u);
@@ -417,7 +399,7 @@ TEST(RouteMapTest, TrueScaleDesignWrapsOnItsLap) {
   design.riverWidth = 30;
   const std::shared_ptr<const MapLap> lap = MapLap::of(design);
   // The base course is ignored for a true-scale design: the lap decides.
-  const RouteMap map = RouteMap::build(routeCourse({routeSegment(123, 0)}), design, 1.5);
+  const RouteMap map = RouteMap::build(routeCourse({testing::roadSegment(123, 0)}), design, 1.5);
 
   EXPECT_TRUE(map.wraps);
   EXPECT_EQ(map.relief, 1.5);

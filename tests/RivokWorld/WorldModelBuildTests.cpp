@@ -17,12 +17,13 @@
 #include "RivokCore/Maps/HeightGrid.hpp"
 #include "RivokCore/Maps/MapLibrary.hpp"
 #include "RivokCore/Maps/RouteDesign.hpp"
-#include "RivokPlatform/Encoding/Uuid.hpp"
 #include "RivokCore/Settings/LaunchFlags.hpp"
+#include "RivokPlatform/Encoding/Uuid.hpp"
 #include "RivokPlatform/Files/FileIO.hpp"
 #include "RivokPlatform/Text/NumberText.hpp"
 #include "RivokPlatform/Time/VirtualTime.hpp"
 #include "RivokWorld/Route/PlaneMath.hpp"
+#include "Support/Segments.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 namespace rivok {
@@ -30,23 +31,13 @@ namespace {
 
 constexpr const char* modelCourseID = "0123ABCD-4567-89EF-0123-456789ABCDEF";
 
-Segment modelSegment(double length, double grade) {
-  Segment segment;
-  segment.kind = grade > 1.5 ? Segment::Kind::climb : Segment::Kind::flat;
-  segment.length = length;
-  segment.grade = grade;
-  segment.targetPct = 0.6;
-  segment.estDuration = length / 8;
-  return segment;
-}
-
 // Two kilometres, the second climbing, so the route has a height range.
 Course modelCourse(std::uint64_t seed = 7, std::string mapID = "auto") {
   CourseRequest request;
   request.seed = seed;
   request.mapID = std::move(mapID);
-  return Course("Test", "", request, {modelSegment(1000, 0), modelSegment(1000, 5)}, {}, std::nullopt,
-                *Uuid::parse(modelCourseID));
+  return Course("Test", "", request, {testing::roadSegment(1000, 0), testing::roadSegment(1000, 5)}, {},
+                std::nullopt, *Uuid::parse(modelCourseID));
 }
 
 /// A loop of 12 control points on a circle about the middle of the box.
