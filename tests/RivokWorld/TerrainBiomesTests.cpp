@@ -72,6 +72,18 @@ TEST(TerrainBiomesTest, NeighbouringRegionsShareAWanderingBorder) {
   EXPECT_TRUE(wanders);
 }
 
+TEST(TerrainBiomesTest, AMapOfManyRegionsBlendsEveryOne) {
+  // More regions than the query keeps on its stack.
+  TerrainWorld land;
+  for (int i = 0; i < 100; ++i)
+    land.regions.push_back(biomeRegion(i % 2 ? Biome::desert : Biome::forest, {0, 0}, 1000));
+  land.regions.push_back(biomeRegion(Biome::snow, {0, 0}, 1000));
+  const WorldPlan::Weights lanes = land.biomeWeights({100, 100});
+  EXPECT_EQ(lanes[2], lanes[3]);
+  EXPECT_NEAR(lanes[2], 50.0f / 101.0f, 1e-6f);
+  EXPECT_NEAR(lanes[5], 1.0f / 101.0f, 1e-6f);
+}
+
 TEST(TerrainBiomesTest, BiomeFactorsFavourTheirGround) {
   struct Case {
     Biome biome;

@@ -1,5 +1,7 @@
+#include <array>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 #include "RivokWorld/Noise/Noise.hpp"
 #include "RivokWorld/Route/PlaneMath.hpp"
@@ -88,7 +90,15 @@ WorldPlan::Weights TerrainWorld::biomeWeights(Float2 p) const {
   }
 
   // Region weights in region order; the sums run in that order too.
-  std::vector<float> shares(regions.size());
+  // Maps hold a handful of regions: their shares stay on the stack, so the
+  // query allocates only for an unusually large map.
+  std::array<float, 64> nearShares{};
+  std::vector<float> manyShares;
+  float* shares = nearShares.data();
+  if (regions.size() > nearShares.size()) {
+    manyShares.resize(regions.size());
+    shares = manyShares.data();
+  }
   float sumQ = 0.0f;
   float sumQR = 0.0f;
   for (std::size_t r = 0; r < regions.size(); ++r) {
