@@ -113,6 +113,24 @@ TEST(TerrainBiomesTest, BiomeFactorsFavourTheirGround) {
   }
 }
 
+TEST(TerrainBiomesTest, BiomeFactorsTakeTheSmoothStepAsThreeSquaresLessTwoCubes) {
+  // Heights where 3x² − 2x³ and x²(3 − 2x) part in the last bit; region
+  // shares, and so a world's ground, follow these bits.
+  struct Case {
+    Biome biome;
+    float height, slope, factor;
+  };
+  const Case cases[] = {
+      {Biome::alpine, 281, 0, 0x1.212c96p-1f},
+      {Biome::snow, 603, 0, 0x1.b7f4ap-2f},
+      {Biome::forest, 922, 0.2f, 0x1.47c7dcp+0f},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TerrainWorld::biomeFactor(c.biome, c.height, c.slope, 0), c.factor)
+        << rawValue(c.biome) << " at " << c.height << " m";
+  }
+}
+
 TEST(TerrainBiomesTest, SiteFactsReadTheMapHeightAcrossFortyEightUnits) {
   TerrainWorld land;
   EXPECT_FALSE(land.site({0, 0}).has_value());
