@@ -69,9 +69,9 @@ std::uint32_t surfaceHex(RoadSurface surface, Biome biome) {
 }  // namespace
 
 Float3 WorldModel::seaColor(float depth, float reef) {
-  const float a = plane::smooth((depth - 0.6f) / 5.9f);
-  const float e = plane::smooth((depth - 5.0f) / 29.0f);
-  const float b = 0.75f * reef * (1.0f - plane::smooth((depth - 5.0f) / 15.0f));
+  const float a = plane::smoothCubic((depth - 0.6f) / 5.9f);
+  const float e = plane::smoothCubic((depth - 5.0f) / 29.0f);
+  const float b = 0.75f * reef * (1.0f - plane::smoothCubic((depth - 5.0f) / 15.0f));
   Float3 c = mix(Float3{0.5f, 0.68f, 0.58f}, Float3{0.07f, 0.5f, 0.56f}, a);
   c = mix(c, Float3{0.012f, 0.085f, 0.25f}, e);
   return mix(c, Float3{0.06f, 0.2f, 0.19f}, b);

@@ -65,7 +65,7 @@ std::string WorldModel::diagnostics(const Clock& clock) const {
   if (city && length > 0) {
     constexpr std::array<float, 4> probeOffsets{-60.0f, -20.0f, 20.0f, 60.0f};
     for (double s = 0; s < length; s += 250) {
-      out += "[probe] s " + fixed(s, 0, 5) + " road " + fixed(main.height(s), 1, 6);
+      out += "[probe] s " + fixed(s, 0, 5) + " road " + fixed(static_cast<double>(main.height(s)), 1, 6);
       for (const float o : probeOffsets) {
         const Float2 p = beside(main, s, o);
         float h = 0;
@@ -78,10 +78,10 @@ std::string WorldModel::diagnostics(const Clock& clock) const {
           h = block(c, size).ground.h;
         }
         const float bank = city->riverField ? city->riverField->value(p) : 90.0f;
-        out += " | " + signedWhole(o) + ": h " + fixed(h, 1, 6) + " bank " + fixed(bank, 1, 5) +
-               (lakes.contains(p) ? " LAKE" : "");
+        out += " | " + signedWhole(static_cast<double>(o)) + ": h " + fixed(static_cast<double>(h), 1, 6) +
+               " bank " + fixed(static_cast<double>(bank), 1, 5) + (lakes.contains(p) ? " LAKE" : "");
       }
-      out += " | wl " + fixed(waterLevel.value_or(0.0f), 1) + "\n";
+      out += " | wl " + fixed(static_cast<double>(waterLevel.value_or(0.0f)), 1) + "\n";
     }
   }
   return out;

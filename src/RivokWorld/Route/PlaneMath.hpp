@@ -41,5 +41,13 @@ constexpr float smooth(float t) noexcept {
   const float c = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
   return (c * c) * (3.0f - 2.0f * c);
 }
+/// The same step written 3t² − 2t³, each product rounded on its own: the
+/// coast, reef, sea-colour and biome-factor rules are defined in this form,
+/// and its last bit can differ from `smooth`'s.
+constexpr float smoothCubic(float t) noexcept {
+  const float c = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+  const float c2 = c * c;
+  return 3.0f * c2 - 2.0f * (c2 * c);
+}
 
 }  // namespace rivok::plane

@@ -37,14 +37,6 @@ float regionFalloff(float ratio) {
   return static_cast<float>(std::exp(static_cast<double>(x)));
 }
 
-// The biome factors' smooth step as 3x² − 2x³, each product rounded on its
-// own: its last bit can differ from x²(3 − 2x), and the shares follow it.
-float biomeStep(float x) {
-  const float c = x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);
-  const float c2 = c * c;
-  return 3.0f * c2 - 2.0f * (c2 * c);
-}
-
 }  // namespace
 
 std::optional<TerrainWorld::Site> TerrainWorld::site(Float2 p) const {
@@ -63,7 +55,7 @@ std::optional<TerrainWorld::Site> TerrainWorld::site(Float2 p) const {
 }
 
 float TerrainWorld::biomeFactor(Biome biome, float height, float slope, float shore) {
-  const auto smooth = biomeStep;
+  const auto smooth = plane::smoothCubic;
   switch (biome) {
     case Biome::coast:
       return (1.0f - 0.6f * smooth((height - 60.0f) / 120.0f)) *

@@ -12,11 +12,11 @@ float TerrainWorld::coastFactor(Float2 p) const {
   if (!ring) {
     const float reach = 500.0f * k;
     const float d = coastIndex.edgeDistance(p, std::nullopt, reach).value_or(reach);
-    return -plane::smooth(d / reach);
+    return -plane::smoothCubic(d / reach);
   }
   const float reach = 450.0f * k;
   const float d = coastIndex.edgeDistance(p, ring, reach).value_or(reach);
-  return plane::smooth(d / reach);
+  return plane::smoothCubic(d / reach);
 }
 
 float TerrainWorld::shoreDistance(Float2 p, float limit) const {
@@ -38,13 +38,13 @@ float TerrainWorld::reef(Float2 p, float offshore) const {
   if (!grid || coasts.empty() || !(offshore > 0.0f)) return 0.0f;
   const Float2 q = plane::div(plane::sub(p, origin), k);
   const float band = Noise::fbm(q.x / 1700.0f, q.y / 1700.0f, 24225, 2);
-  const float s = plane::smooth((band + 0.4f) / 0.85f);
+  const float s = plane::smoothCubic((band + 0.4f) / 0.85f);
   const float width = k * (170.0f + 430.0f * s);
   const float u = offshore / width;
   if (!(u > 0.5f && u < 1.5f)) return 0.0f;
   const float mask = Noise::fbm(q.x / 170.0f, q.y / 170.0f, 24227, 3);
-  return plane::smooth((u - 0.5f) * 4.0f) * (1.0f - plane::smooth((u - 1.1f) / (1.5f - 1.1f))) *
-         plane::smooth((mask - 0.12f) / 0.24f);
+  return plane::smoothCubic((u - 0.5f) * 4.0f) * (1.0f - plane::smoothCubic((u - 1.1f) / (1.5f - 1.1f))) *
+         plane::smoothCubic((mask - 0.12f) / 0.24f);
 }
 
 }  // namespace rivok

@@ -52,7 +52,7 @@ void easeNetworkEnd(std::vector<float>& h, std::size_t from, int step, float del
   const std::size_t n = h.size();
   for (std::size_t i = 0; i < n; ++i) {
     const double x = std::clamp(5.0 * static_cast<double>(i) / 150.0, 0.0, 1.0);
-    const double s = x * x * (3.0 - 2.0 * x);
+    const double s = 3.0 * (x * x) - 2.0 * (x * x * x);
     const std::size_t at = step > 0 ? from + i : from - i;
     h[at] += delta * static_cast<float>(1.0 - s);
   }
