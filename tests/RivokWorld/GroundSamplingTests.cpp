@@ -126,6 +126,51 @@ TEST(GroundSampling, HillsAreTurnedGaussiansThatStandOnlyAwayFromTheRoad) {
   EXPECT_EQ(rise(300, 0), 0.0f);
 }
 
+// Beside a road of a map's land the ground leans, from 12 to 40 m out, towards
+// the level of all the roads within 220 m; without land it follows the
+// nearest road alone.
+TEST(GroundSampling, BesideALandRoadTheGroundLeansTowardsTheRoadsAround) {
+  WorldModel world = samplingWorld();
+  RoutePolyline high;
+  for (int k = 0; k <= 40; ++k) {
+    high.xz.push_back({300.0f + 5.0f * static_cast<float>(k), 100.0f});
+    high.h.push_back(200.0f);
+  }
+  high.length = 200;
+  world.route.extras.push_back(high);
+  world.index = RoadIndex(world.route, 400.0f);
+  const WorldModel plain = world;
+  world.land = TerrainWorld{};
+  // 30 m from the road the village relief has begun to rise.
+  const float relief = world.biomeRelief(1, std::nullopt, 400.0f, 30.0f, 30.0f, 500.0f);
+  const float road = samplingRoadHeight(400.0);
+  EXPECT_NEAR(plain.smoothGround(400, 30).h, road + relief, 1e-3f);
+  const float around = world.index.blendedHeight({400, 30}, 220.0f).value();
+  ASSERT_GT(around, road + 10.0f);
+  EXPECT_NEAR(world.smoothGround(400, 30).h, road + (around - road) * sstep(12, 40, 30) + relief, 1e-3f);
+  // Within 12 m the nearest road alone decides.
+  EXPECT_EQ(world.smoothGround(400, 10), plain.smoothGround(400, 10));
+}
+
+// Under a bridge over the sea the ground is not pulled up to the road; over
+// land, or beyond 60 m of the bridge, it is.
+TEST(GroundSampling, UnderABridgeOverTheSeaNoRoadCountsAsNear) {
+  WorldModel world = samplingWorld();
+  TerrainWorld land;
+  land.bridges = {{{300, 0}, {700, 0}}};
+  land.bridgeBounds = {{{300, 0}, {700, 0}}};
+  for (const bool sea : {true, false}) {
+    SCOPED_TRACE(sea);
+    land.coasts = {sea ? samplingSquare(-1000, -2000, 2000, -100) : samplingSquare(-1000, -2000, 2000, 2000)};
+    land.coastIndex = CoastIndex(land.coasts, 100);
+    world.land = land;
+    const WorldModel::Ground under = world.smoothGround(500, 30);
+    EXPECT_EQ(under.nearLine, sea ? -2 : -1);
+    EXPECT_EQ(under.roadDist, sea ? 500.0f : 30.0f);
+    EXPECT_EQ(world.smoothGround(500, 61).nearLine, -1);
+  }
+}
+
 // A flyover lowers the ground around its upper pass to the lower road, within
 // 1.6 × the rise held to 42 … 320 m.
 TEST(GroundSampling, CrossingsLowerTheGroundWithinTheirReach) {
