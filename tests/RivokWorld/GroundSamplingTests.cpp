@@ -273,6 +273,28 @@ TEST(GroundSampling, HeightMapTerrainMeetsTheRoadAndBlendsBackOverAWidthGrowingW
   EXPECT_LE(edge.h, samplingRoadHeight(500) + 1e-4f);
 }
 
+// The fine relief on a height map is drawn in the roughness frame: map data
+// units from the land's origin, less the roughness origin, times its scale.
+TEST(GroundSampling, RoughReliefOnAHeightMapIsDrawnInTheRoughnessFrame) {
+  WorldModel world = samplingWorld(Biome::forest);
+  TerrainWorld land;
+  land.grid = HeightGrid{};
+  land.grid->width = 2;
+  land.grid->height = 2;
+  land.grid->cell = 1;
+  land.grid->samples = {0, 0, 0, 0};
+  land.k = 2;
+  land.origin = {100, 50};
+  land.roughness = TerrainWorld::Roughness{31337, {10, 5}, 0.5f};
+  world.land = land;
+  // (500, 400) is map point (200, 175), so (190, 170) from the roughness
+  // origin, and (95, 85) at half scale; no road lies within 300 m.
+  const FieldGrid::Value v = world.fields.sample({500, 400});
+  const float rough = world.roughRelief(v, 31337, 500.0f, {95, 85});
+  ASSERT_GT(std::fabs(rough), 0.5f);
+  EXPECT_NEAR(world.smoothGround(500, 400).h, rough, 1e-4f);
+}
+
 // A city river: the distance is the river half width plus the field's bank
 // distance, and a road running beside the river keeps a dry bank under it,
 // except near a bridge.
