@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -216,6 +217,61 @@ TEST(FieldPlotsTest, WoodGetsAGrassMarginWhereOtherFieldsGetAHedge) {
   }
   EXPECT_GT(woods, 5);
   EXPECT_GT(fields, 5);
+}
+
+TEST(FieldPlotsTest, BoundaryStripsOfTheCropLook) {
+  // With a sharp footprint each strip shows in its own colour: a track's
+  // grass middle and ruts, and the headland inside every tilled field (after
+  // the brightness, so untouched by it). Wood keeps its canopy to the edge.
+  const WorldModel world = plotsWorld(99);
+  const auto lin = [](std::uint32_t hex) { return Atmosphere::lin(hex); };
+  struct Strip {
+    const char* name;
+    bool (*holds)(const WorldModel::FieldPlot&);
+    std::optional<Float3> colour;
+    Float2 surface;
+    int seen = 0;
+  };
+  std::vector<Strip> strips = {
+      {"track middle",
+       [](const WorldModel::FieldPlot& p) { return p.track && p.edge <= 0.15f; },
+       lin(0x8DB05C),
+       {0, 0}},
+      {"track ruts",
+       [](const WorldModel::FieldPlot& p) { return p.track && p.edge >= 0.6f && p.edge <= 1.4f; },
+       lin(0xC0AA80),
+       {0, -0.5f}},
+      {"headland",
+       [](const WorldModel::FieldPlot& p) {
+         return !p.track && p.edge >= 2.4f && p.edge <= 2.8f && p.crop != Crop::pasture &&
+                p.crop != Crop::olives && p.crop != Crop::wood;
+       },
+       lin(0x86AE58),
+       {0, 0}},
+      {"wood edge",
+       [](const WorldModel::FieldPlot& p) {
+         return !p.track && p.edge >= 2.4f && p.edge <= 2.8f && p.crop == Crop::wood;
+       },
+       std::nullopt,
+       {0, 1}},
+  };
+  overPlotGround(700, 1.3f, [&](float x, float z) {
+    const WorldModel::FieldPlot plot = world.fieldPlot(x, z);
+    for (Strip& strip : strips) {
+      if (!strip.holds(plot)) continue;
+      ++strip.seen;
+      const WorldModel::Look look = world.cropLook(x, z, 0.3f, 0);
+      SCOPED_TRACE(::testing::Message() << strip.name << " at " << x << ", " << z);
+      if (strip.colour) {
+        ASSERT_NEAR(look.colour.x, strip.colour->x, 1e-6f);
+        ASSERT_NEAR(look.colour.y, strip.colour->y, 1e-6f);
+        ASSERT_NEAR(look.colour.z, strip.colour->z, 1e-6f);
+      }
+      ASSERT_NEAR(look.surface.x, strip.surface.x, 1e-6f);
+      ASSERT_NEAR(look.surface.y, strip.surface.y, 1e-6f);
+    }
+  });
+  for (const Strip& strip : strips) EXPECT_GT(strip.seen, 20) << strip.name;
 }
 
 TEST(FieldPlotsTest, GoldenPlotsOfAFixedWorld) {
