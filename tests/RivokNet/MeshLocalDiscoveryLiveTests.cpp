@@ -91,7 +91,9 @@ TEST(MeshLocalDiscoveryLiveTest, NodesFindEachOtherAndGreetAnAnnouncedPeer) {
   a->start();
   b->start();
 
-  EXPECT_TRUE(lanWaitUntil(20, [&] { return a->snapshot().linked >= 1 && b->snapshot().linked >= 1; }))
+  // Usually about a second; a first greeting lost on a busy machine is
+  // recovered by discovery's 20 s re-report, so wait past two of those.
+  EXPECT_TRUE(lanWaitUntil(45, [&] { return a->snapshot().linked >= 1 && b->snapshot().linked >= 1; }))
       << "the nodes never linked over local discovery";
 
   // The announced peer is greeted at its "e" endpoints.
