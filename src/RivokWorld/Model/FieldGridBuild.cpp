@@ -100,15 +100,6 @@ FieldGrid::Weights fieldSampleWeights(int id, double s, const WorldPlan& plan, c
   return out;
 }
 
-// Squared distance from p to the segment a–b, the foot clamped to its ends;
-// a segment of squared length at most 10⁻⁶ divides by 10⁻⁶ instead.
-float fieldSegmentDistanceSquared(Float2 p, Float2 a, Float2 b) {
-  const Float2 ab = plane::sub(b, a);
-  const float len2 = plane::lengthSquared(ab);
-  const float t = std::clamp(plane::dot(plane::sub(p, a), ab) / std::max(len2, 0.000001f), 0.0f, 1.0f);
-  return plane::lengthSquared(plane::sub(p, plane::add(a, plane::mul(ab, t))));
-}
-
 // Samples of one bucket lie together, in append order: sorted by (bucket,
 // sample index).
 using FieldBucketEntry = std::pair<std::int64_t, std::uint32_t>;
@@ -293,7 +284,7 @@ FieldGrid FieldGrid::build(const RouteMap& route, const WorldPlan& plan, const C
       if (route.river.size() >= 2) {
         float best = std::numeric_limits<float>::infinity();
         for (std::size_t i = 1; i < route.river.size(); ++i)
-          best = std::min(best, fieldSegmentDistanceSquared(p, route.river[i - 1], route.river[i]));
+          best = std::min(best, plane::segmentDistanceSquared(p, route.river[i - 1], route.river[i]));
         g.riverDist[n] = std::sqrt(best);
       }
     }

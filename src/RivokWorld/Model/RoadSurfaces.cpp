@@ -41,11 +41,7 @@ bool surfaceTrackMatches(const RoadSurfaces::Track& track, Float2 p, float reach
   }
   const float limit = reach * reach;
   for (std::size_t i = 1; i < track.pts.size(); ++i) {
-    const Float2 a = track.pts[i - 1];
-    const Float2 ab = plane::sub(track.pts[i], a);
-    const float t =
-        std::clamp(plane::dot(plane::sub(p, a), ab) / std::max(plane::lengthSquared(ab), 1e-6f), 0.0f, 1.0f);
-    if (plane::lengthSquared(plane::sub(p, plane::add(a, plane::mul(ab, t)))) < limit) return true;
+    if (plane::segmentDistanceSquared(p, track.pts[i - 1], track.pts[i]) < limit) return true;
   }
   return false;
 }

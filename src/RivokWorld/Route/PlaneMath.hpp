@@ -4,6 +4,7 @@
 // rounded on its own, so route geometry is written out one step at a time
 // and gives the same bits everywhere.
 
+#include <algorithm>
 #include <cmath>
 
 #include "RivokPlatform/Math/Float2.hpp"
@@ -35,6 +36,13 @@ constexpr float lengthSquared(Float2 a) noexcept {
 /// Correctly rounded, so the same on every machine.
 inline float length(Float2 a) noexcept {
   return std::sqrt(lengthSquared(a));
+}
+/// Squared distance from p to the segment a–b, the foot clamped to its ends;
+/// a segment of squared length below 10⁻⁶ divides by 10⁻⁶ instead.
+inline float segmentDistanceSquared(Float2 p, Float2 a, Float2 b) noexcept {
+  const Float2 ab = sub(b, a);
+  const float t = std::clamp(dot(sub(p, a), ab) / std::max(lengthSquared(ab), 0.000001f), 0.0f, 1.0f);
+  return lengthSquared(sub(p, add(a, mul(ab, t))));
 }
 /// t²(3 − 2t) with t held to 0 … 1 (NaN stays NaN).
 constexpr float smooth(float t) noexcept {

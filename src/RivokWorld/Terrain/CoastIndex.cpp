@@ -133,12 +133,7 @@ float CoastIndex::edgeDistanceSquared(std::int32_t item, Float2 p) const {
   const auto r = static_cast<std::size_t>(item >> coastPointBits);
   const auto k = static_cast<std::size_t>(item & ((std::int32_t{1} << coastPointBits) - 1));
   const std::vector<Float2>& pts = rings[r].pts;
-  const Float2 a = pts[k];
-  const Float2 b = pts[(k + 1) % pts.size()];
-  const Float2 ab = plane::sub(b, a);
-  const float t = std::clamp(plane::dot(plane::sub(p, a), ab) / std::max(plane::lengthSquared(ab), 0.000001f),
-                             0.0f, 1.0f);
-  return plane::lengthSquared(plane::sub(p, plane::add(a, plane::mul(ab, t))));
+  return plane::segmentDistanceSquared(p, pts[k], pts[(k + 1) % pts.size()]);
 }
 
 std::optional<std::pair<std::int32_t, std::int32_t>> CoastIndex::cellOf(Float2 p) const {
