@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "RivokPlatform/Numeric/NumericCast.hpp"
+#include "RivokWorld/Model/BranchWeights.hpp"
 #include "RivokWorld/Model/FieldGrid.hpp"
 #include "RivokWorld/Route/PlaneMath.hpp"
 #include "RivokWorld/Route/RouteMap.hpp"
@@ -62,12 +63,6 @@ std::int64_t fieldBucketIndex(float offset, std::int64_t count) {
   return std::clamp<std::int64_t>(saturatingCast<std::int64_t>(offset / fieldBucket), 0, count - 1);
 }
 
-FieldGrid::Weights fieldOneHot(Biome biome) {
-  FieldGrid::Weights lanes{};
-  lanes[static_cast<std::size_t>(rawValue(biome))] = 1.0f;
-  return lanes;
-}
-
 // The stations 0, spacing, 2 × spacing, … up to a line's length. A line never
 // runs more than one step past its samples, so the count is also held to what
 // the samples can give: a corrupt length cannot run away.
@@ -83,21 +78,12 @@ void fieldStations(const RoutePolyline& line, double spacing, Visit visit) {
 }
 
 FieldGrid::Weights fieldSampleWeights(int id, double s, const WorldPlan& plan, const Course& course) {
-  if (id < 0) return plan.weights(s);
-  const auto branch = plan.branchBiome.find(id);
-  const std::vector<CourseFork>& forks = course.forks();
-  const auto fork = std::find_if(forks.begin(), forks.end(), [&](const CourseFork& f) { return f.id == id; });
-  if (branch == plan.branchBiome.end() || fork == forks.end()) return plan.weights(s);
-  // The branch's own biome, eased in over 500 m from either end.
-  const auto edge = static_cast<float>(std::clamp(std::min(fork->altLength - s, s) / 500.0, 0.0, 1.0));
-  const float e = plane::smooth(edge);
-  const FieldGrid::Weights base = s < fork->altLength * 0.5
-                                      ? plan.weights(fork->baseStart)
-                                      : plan.weights(fork->baseStart + fork->mainLength);
-  const FieldGrid::Weights own = fieldOneHot(branch->second);
-  FieldGrid::Weights out{};
-  for (std::size_t lane = 0; lane < out.size(); ++lane) out[lane] = base[lane] + (own[lane] - base[lane]) * e;
-  return out;
+  // The edge ratio is clamped in double and rounded once; the smooth step is single.
+  const auto ease = [](double ratio) {
+    return plane::smooth(static_cast<float>(std::clamp(ratio, 0.0, 1.0)));
+  };
+  if (const auto branch = branchWeights(plan, course, id, s, ease)) return *branch;
+  return plan.weights(s);
 }
 
 // Samples of one bucket lie together, in append order: sorted by (bucket,

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "RivokPlatform/Numeric/NumericCast.hpp"
+#include "RivokWorld/Model/BranchWeights.hpp"
 #include "RivokWorld/Model/WorldModel.hpp"
 #include "RivokWorld/Noise/Noise.hpp"
 #include "RivokWorld/Route/PlaneMath.hpp"
@@ -245,27 +246,10 @@ float WorldModel::riverDist(Float2 p) const {
 
 WorldModel::Weights WorldModel::biomeWeights(int line, double s) const {
   if (land && !land->regions.empty()) return land->biomeWeights(route.line(line).position(s));
-  if (line >= 0) {
-    const auto& forks = course.forks();
-    const auto fork =
-        std::find_if(forks.begin(), forks.end(), [&](const CourseFork& f) { return f.id == line; });
-    const auto own = plan.branchBiome.find(line);
-    if (fork != forks.end() && own != plan.branchBiome.end()) {
-      // A branch takes on its own biome within 500 m of each end, blending
-      // from the main route's biome where it leaves and where it rejoins.
-      const double length = fork->altLength;
-      const auto t = static_cast<float>(smooth01(std::min(length - s, s) / 500.0));
-      const Weights base =
-          s < length / 2 ? plan.weights(fork->baseStart) : plan.weights(fork->baseStart + fork->mainLength);
-      const auto lane = static_cast<std::size_t>(static_cast<int>(own->second));
-      Weights blended{};
-      for (std::size_t i = 0; i < blended.size(); ++i) {
-        const float one = i == lane ? 1.0f : 0.0f;
-        blended[i] = base[i] + (one - base[i]) * t;
-      }
-      return blended;
-    }
-  }
+  // The line query eases in double and rounds once.
+  if (const auto branch = branchWeights(plan, course, line, s,
+                                        [](double ratio) { return static_cast<float>(smooth01(ratio)); }))
+    return *branch;
   return plan.weights(s);
 }
 
